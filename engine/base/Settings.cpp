@@ -1,0 +1,98 @@
+#include "engine/base/Settings.h"
+
+#include <fstream>
+
+namespace engine {
+namespace {
+std::vector<std::string> SplitKey(std::string_view key) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= key.size()) {
+    size_t dot = key.find('.', start);
+    if (dot == std::string_view::npos) dot = key.size();
+    parts.emplace_back(key.substr(start, dot - start));
+    start = dot + 1;
+  }
+  return parts;
+}
+}  // namespace
+
+std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::string* error) {
+  std::ifstream in(file);
+  if (!in) {
+    if (error) *error = "cannot open " + file.string();
+    return std::nullopt;
+  }
+  auto root = nlohmann::json::parse(in, nullptr, false);
+  if (root.is_discarded() || !root.is_object()) {
+    if (error) *error = "not a JSON object: " + file.string();
+    return std::nullopt;
+  }
+  return Settings(std::move(root));
+}
+
+bool Settings::ApplyOverride(std::string_view assignment) {
+  auto eq = assignment.find('=');
+  if (eq == std::string_view::npos || eq == 0) return false;
+  std::string_view key = assignment.substr(0, eq);
+  std::string value(assignment.substr(eq + 1));
+  auto parsed = nlohmann::json::parse(value, nullptr, false);
+  if (parsed.is_discarded() || parsed.is_string()) parsed = value;
+  Set(key, std::move(parsed));
+  return true;
+}
+
+void Settings::Set(std::string_view key, nlohmann::json value) {
+  nlohmann::json* node = &root_;
+  auto parts = SplitKey(key);
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (!node->is_object()) *node = nlohmann::json::object();
+    node = &(*node)[parts[i]];
+  }
+  if (!node->is_object()) *node = nlohmann::json::object();
+  (*node)[parts.back()] = std::move(value);
+}
+
+const nlohmann::json* Settings::Find(std::string_view key) const {
+  const nlohmann::json* node = &root_;
+  for (auto& part : SplitKey(key)) {
+    if (!node->is_object()) return nullptr;
+    auto it = node->find(part);
+    if (it == node->end()) return nullptr;
+    node = &*it;
+  }
+  return node;
+}
+
+std::string Settings::GetString(std::string_view key, std::string_view fallback) const {
+  auto* v = Find(key);
+  if (!v) return std::string(fallback);
+  if (v->is_string()) return v->get<std::string>();
+  return v->dump();
+}
+
+double Settings::GetNumber(std::string_view key, double fallback) const {
+  auto* v = Find(key);
+  return v && v->is_number() ? v->get<double>() : fallback;
+}
+
+long long Settings::GetInt(std::string_view key, long long fallback) const {
+  auto* v = Find(key);
+  return v && v->is_number() ? v->get<long long>() : fallback;
+}
+
+bool Settings::GetBool(std::string_view key, bool fallback) const {
+  auto* v = Find(key);
+  return v && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+std::vector<std::string> Settings::GetStrings(std::string_view key) const {
+  std::vector<std::string> out;
+  auto* v = Find(key);
+  if (v && v->is_array())
+    for (auto& e : *v)
+      if (e.is_string()) out.push_back(e.get<std::string>());
+  return out;
+}
+
+}  // namespace engine
