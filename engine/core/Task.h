@@ -10,6 +10,9 @@
 // A task started with Component::StartTask runs at once up to its first wait.
 #pragma once
 #include <coroutine>
+#include <type_traits>
+#include <utility>
+#include <vector>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -44,70 +47,12 @@ struct WaitRealSeconds { double seconds; };
 struct WaitUntil { std::function<bool()> predicate; };
 
 namespace detail {
-struct TaskState;  // the scheduler's record of one root task
 enum class WaitKind { None, NextFrame, EndOfFrame, GameTime, RealTime, Until, Operation };
 }  // namespace detail
 
 class [[nodiscard]] Task {
 public:
-  struct promise_type {
-    detail::TaskState* state = nullptr;        // root's record, shared by sub-tasks
-    std::coroutine_handle<> continuation;      // parent to resume when done
-    std::exception_ptr error;
-    Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    struct FinalAwaiter {
-      bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
-        if (auto c = h.promise().continuation) return c;
-        return std::noop_coroutine();
-      }
-      void await_resume() noexcept {}
-    };
-    FinalAwaiter final_suspend() noexcept { return {}; }
-    void return_void() {}
-    void unhandled_exception() { error = std::current_exception(); }
-
-    // Awaitables.
-    struct WaitAwaiter {
-      promise_type* promise;
-      detail::WaitKind kind;
-      double seconds = 0;
-      std::function<bool()> predicate;
-      std::shared_ptr<AsyncOperation> operation;
-      bool await_ready() const noexcept {
-        return kind == detail::WaitKind::Operation && (!operation || operation->isDone());
-      }
-      void await_suspend(std::coroutine_handle<promise_type> h);
-      void await_resume() const noexcept {}
-    };
-    WaitAwaiter await_transform(NextFrame) { return {this, detail::WaitKind::NextFrame}; }
-    WaitAwaiter await_transform(EndOfFrame) { return {this, detail::WaitKind::EndOfFrame}; }
-    WaitAwaiter await_transform(WaitSeconds w) { return {this, detail::WaitKind::GameTime, w.seconds}; }
-    WaitAwaiter await_transform(WaitRealSeconds w) { return {this, detail::WaitKind::RealTime, w.seconds}; }
-    WaitAwaiter await_transform(WaitUntil w) {
-      return {this, detail::WaitKind::Until, 0, std::move(w.predicate)};
-    }
-    template <class Op>
-      requires std::is_base_of_v<AsyncOperation, Op>
-    WaitAwaiter await_transform(std::shared_ptr<Op> op) {
-      return {this, detail::WaitKind::Operation, 0, {}, std::move(op)};
-    }
-    struct SubTaskAwaiter {
-      Task task;
-      bool await_ready() const noexcept { return !task.handle_ || task.handle_.done(); }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent) noexcept {
-        auto& p = task.handle_.promise();
-        p.state = parent.promise().state;
-        p.continuation = parent;
-        return task.handle_;
-      }
-      void await_resume() {
-        if (task.handle_ && task.handle_.promise().error) std::rethrow_exception(task.handle_.promise().error);
-      }
-    };
-    SubTaskAwaiter await_transform(Task&& sub) { return {std::move(sub)}; }
-  };
+  struct promise_type;
 
   Task() = default;
   Task(Task&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
@@ -127,6 +72,79 @@ private:
   friend class World;
   explicit Task(std::coroutine_handle<promise_type> h) : handle_(h) {}
   std::coroutine_handle<promise_type> handle_;
+};
+
+struct Task::promise_type {
+  void* state = nullptr;                 // the scheduler's record of the root task, shared by sub-tasks
+  std::coroutine_handle<> continuation;  // parent to resume when done
+  std::exception_ptr error;
+
+  Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
+  std::suspend_always initial_suspend() noexcept { return {}; }
+  struct FinalAwaiter {
+    bool await_ready() noexcept { return false; }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+      if (auto c = h.promise().continuation) return c;
+      return std::noop_coroutine();
+    }
+    void await_resume() noexcept {}
+  };
+  FinalAwaiter final_suspend() noexcept { return {}; }
+  void return_void() {}
+  void unhandled_exception() { error = std::current_exception(); }
+
+  // Registers the wait with the scheduler (World.cpp).
+  struct WaitAwaiter {
+    promise_type* promise = nullptr;
+    detail::WaitKind kind = detail::WaitKind::None;
+    double seconds = 0;
+    std::function<bool()> predicate;
+    std::shared_ptr<AsyncOperation> operation;
+    bool await_ready() const noexcept {
+      return kind == detail::WaitKind::Operation && (!operation || operation->isDone());
+    }
+    void await_suspend(std::coroutine_handle<promise_type> h);
+    void await_resume() const noexcept {}
+  };
+  WaitAwaiter Wait(detail::WaitKind kind, double seconds = 0) {
+    WaitAwaiter a;
+    a.promise = this;
+    a.kind = kind;
+    a.seconds = seconds;
+    return a;
+  }
+  WaitAwaiter await_transform(NextFrame) { return Wait(detail::WaitKind::NextFrame); }
+  WaitAwaiter await_transform(EndOfFrame) { return Wait(detail::WaitKind::EndOfFrame); }
+  WaitAwaiter await_transform(WaitSeconds w) { return Wait(detail::WaitKind::GameTime, w.seconds); }
+  WaitAwaiter await_transform(WaitRealSeconds w) { return Wait(detail::WaitKind::RealTime, w.seconds); }
+  WaitAwaiter await_transform(WaitUntil w) {
+    auto a = Wait(detail::WaitKind::Until);
+    a.predicate = std::move(w.predicate);
+    return a;
+  }
+  template <class Op>
+    requires std::is_base_of_v<AsyncOperation, Op>
+  WaitAwaiter await_transform(std::shared_ptr<Op> op) {
+    auto a = Wait(detail::WaitKind::Operation);
+    a.operation = std::move(op);
+    return a;
+  }
+
+  // Runs a sub-task inline; the parent resumes when it ends.
+  struct SubTaskAwaiter {
+    Task task;
+    bool await_ready() const noexcept { return !task.handle_ || task.handle_.done(); }
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> parent) noexcept {
+      auto& p = task.handle_.promise();
+      p.state = parent.promise().state;
+      p.continuation = parent;
+      return task.handle_;
+    }
+    void await_resume() {
+      if (task.handle_ && task.handle_.promise().error) std::rethrow_exception(task.handle_.promise().error);
+    }
+  };
+  SubTaskAwaiter await_transform(Task&& sub) { return SubTaskAwaiter{std::move(sub)}; }
 };
 
 }  // namespace engine

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <random>
 #include <string>
@@ -202,11 +203,13 @@ public:
   // Hook for the screen: called with the render phase. Backends set it.
   std::function<void(World&)> onRender;
 
+  struct TaskRecord;  // the scheduler's record of one root task (internal)
+
 private:
   friend class Component;
   friend class GameObject;
+  friend class Transform;
   friend struct Task::promise_type::WaitAwaiter;
-  struct TaskRecord;
 
   void AttachToScene(GameObject* object, Scene* scene);
   void DetachFromScene(GameObject* object);
@@ -263,6 +266,11 @@ private:
 
   bool paused_ = false;
   bool quitRequested_ = false;
+  std::mutex traceMutex_;
+  int logListener_ = 0;
+  TaskRecord* currentTask_ = nullptr;
+  bool inEndOfFrame_ = false;
+  std::vector<std::unique_ptr<Scene>> unloadedScenes_;
 };
 
 template <class T>
