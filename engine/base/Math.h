@@ -79,9 +79,10 @@ struct Color {
   static constexpr Color Black() { return {0, 0, 0, 1}; }
   static constexpr Color Clear() { return {0, 0, 0, 0}; }
   static constexpr Color Grey() { return {0.5f, 0.5f, 0.5f, 1}; }
-  // "#RGB", "#RRGGBB", "#RRGGBBAA" and a few colour names ("red", "white", ...).
+  // "#RGB", "#RRGGBB", "#RRGGBBAA" (hex digits in either case) and the common
+  // HTML colour names ("red", "Gray", "darkblue", ...); nullopt for anything else.
   static std::optional<Color> ParseHtml(std::string_view text);
-  std::string ToHex() const;  // "#RRGGBBAA"
+  std::string ToHex() const;  // "#RRGGBBAA", upper case, channels clamped to 0..1
 };
 
 struct Quat {
@@ -95,10 +96,12 @@ struct Quat {
   static Quat Euler(Vec3 deg) { return Euler(deg.x, deg.y, deg.z); }
   static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
   static Quat Slerp(Quat a, Quat b, float t);
-  Vec3 EulerAngles() const;  // each in [0, 360)
+  // Each in [0, 360); Euler(EulerAngles()) is the same rotation. Looking
+  // straight up or down (x = 90 or 270) the z turn is folded into y.
+  Vec3 EulerAngles() const;
   Quat operator*(Quat o) const;
   Vec3 operator*(Vec3 v) const;  // rotate a vector
-  Quat Inverse() const { return {-x, -y, -z, w}; }
+  Quat Inverse() const { return {-x, -y, -z, w}; }  // of a unit quaternion
   Quat Normalized() const;
   bool operator==(const Quat&) const = default;
 };
@@ -115,7 +118,12 @@ struct Rect {
   constexpr bool operator==(const Rect&) const = default;
 };
 
-// Column-major 4x4 matrix for transforms and cameras.
+// Column-major 4x4 matrix for transforms and cameras. Points are columns
+// (M * p), so A * B applies B first; TRS is translate * rotate * scale.
+// Clip space is OpenGL's: x, y and z in [-1, 1] after the divide by w. The
+// world and view space are left-handed with the camera looking along +z, so
+// Ortho and Perspective map z = zNear to -1 and z = zFar to +1, and
+// Perspective puts the view-space z (positive in front) into w.
 struct Mat4 {
   float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   static Mat4 Identity() { return {}; }
@@ -123,9 +131,9 @@ struct Mat4 {
   static Mat4 Ortho(float left, float right, float bottom, float top, float zNear, float zFar);
   static Mat4 Perspective(float fovYDeg, float aspect, float zNear, float zFar);
   Mat4 operator*(const Mat4& o) const;
-  Vec3 MultiplyPoint(Vec3 p) const;          // with perspective divide
+  Vec3 MultiplyPoint(Vec3 p) const;          // with perspective divide (skipped when w is 0)
   Vec3 MultiplyVector(Vec3 v) const;         // no translation
-  Mat4 Inverse() const;
+  Mat4 Inverse() const;                      // all zeros when the matrix is singular
   float& at(int row, int col) { return m[col * 4 + row]; }
   float at(int row, int col) const { return m[col * 4 + row]; }
 };

@@ -1,0 +1,335 @@
+// The preference store: three typed maps kept in one JSON file. Saving goes
+// through a temporary file that is synced and renamed over the old one, so a
+// crash at any moment leaves either the old or the new file, never a torn one.
+// A file that cannot be trusted is renamed aside and the store starts empty.
+#include "engine/base/Prefs.h"
+
+#include "engine/base/Log.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Non-finite floats have no JSON number; they are written as these strings.
+constexpr const char* kNaN = "NaN";
+constexpr const char* kInfinity = "Infinity";
+constexpr const char* kMinusInfinity = "-Infinity";
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+// The shortest decimal that reads back as the same float, as the double a
+// JSON reader will produce from it; the exact double of the float when the
+// short form would not survive the trip through double.
+nlohmann::ordered_json FloatToJson(float v) {
+  if (std::isnan(v)) return kNaN;
+  if (std::isinf(v)) return v > 0 ? kInfinity : kMinusInfinity;
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  double shortForm = 0;
+  std::from_chars(buf, res.ptr, shortForm);
+  if (float(shortForm) == v && std::signbit(shortForm) == std::signbit(v)) return shortForm;
+  return double(v);
+}
+
+std::optional<float> FloatFromJson(const nlohmann::json& j) {
+  if (j.is_number()) return float(j.get<double>());
+  if (j.is_string()) {
+    const auto& s = j.get_ref<const std::string&>();
+    if (s == kNaN) return std::numeric_limits<float>::quiet_NaN();
+    if (s == kInfinity) return std::numeric_limits<float>::infinity();
+    if (s == kMinusInfinity) return -std::numeric_limits<float>::infinity();
+  }
+  return std::nullopt;
+}
+
+// Reads the whole file. Returns false with errno set when it cannot be read.
+bool ReadFile(const fs::path& file, std::string& out) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  out.clear();
+  char buf[16384];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return false;
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+// "prefs.json.corrupt-20250101T120000Z", with "-2", "-3"... when taken.
+fs::path CorruptName(const fs::path& file) {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  fs::path base = file;
+  base += ".corrupt-";
+  base += stamp;
+  fs::path candidate = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(candidate, ec)); ++n) {
+    candidate = base;
+    candidate += "-" + std::to_string(n);
+  }
+  return candidate;
+}
+
+// Saves killed part-way leave "prefs.json.tmp-<pid>" behind; remove those of
+// processes that no longer run (a live one may be saving right now).
+void RemoveStaleTemporaries(const fs::path& file) {
+  std::string prefix = file.filename().string() + ".tmp-";
+  std::error_code ec;
+  fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    long pid = 0;
+    auto [end, err] = std::from_chars(name.data() + prefix.size(), name.data() + name.size(), pid);
+    if (err != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
+PrefStore::PrefStore(fs::path file) : file_(std::move(file)) { Load(); }
+
+bool PrefStore::Load() {
+  ints_.clear();
+  floats_.clear();
+  strings_.clear();
+  if (file_.empty()) return false;
+  RemoveStaleTemporaries(file_);
+
+  std::string text;
+  std::string problem;
+  if (!ReadFile(file_, text)) {
+    if (errno == ENOENT) return false;  // first run: nothing stored yet
+    problem = "unreadable (" + ErrnoText(errno) + ")";
+  }
+
+  if (problem.empty()) {
+    auto root = nlohmann::json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+      problem = text.empty() ? "empty" : "not valid JSON";
+    } else if (!root.is_object()) {
+      problem = "not a JSON object";
+    } else {
+      auto section = [&](const char* name) -> const nlohmann::json* {
+        auto it = root.find(name);
+        if (it == root.end()) return nullptr;
+        if (!it->is_object()) {
+          problem = std::string("\"") + name + "\" is not an object";
+          return nullptr;
+        }
+        return &*it;
+      };
+      auto wrong = [&](const char* name, const std::string& key) {
+        problem = std::string("\"") + name + "\" entry \"" + key + "\" has the wrong type";
+      };
+      if (auto* ints = section("ints")) {
+        for (auto& [key, v] : ints->items()) {
+          bool fits = v.is_number_unsigned() ? v.get<unsigned long long>() <= unsigned(INT_MAX)
+                      : v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
+          if (!fits) {
+            wrong("ints", key);
+            break;
+          }
+          ints_.emplace(key, int(v.get<long long>()));
+        }
+      }
+      if (auto* floats = problem.empty() ? section("floats") : nullptr) {
+        for (auto& [key, v] : floats->items()) {
+          auto f = FloatFromJson(v);
+          if (!f || ints_.count(key)) {
+            wrong("floats", key);
+            break;
+          }
+          floats_.emplace(key, *f);
+        }
+      }
+      if (auto* strings = problem.empty() ? section("strings") : nullptr) {
+        for (auto& [key, v] : strings->items()) {
+          if (!v.is_string() || ints_.count(key) || floats_.count(key)) {
+            wrong("strings", key);
+            break;
+          }
+          strings_.emplace(key, v.get<std::string>());
+        }
+      }
+    }
+  }
+
+  if (problem.empty()) return true;
+
+  ints_.clear();
+  floats_.clear();
+  strings_.clear();
+  fs::path aside = CorruptName(file_);
+  int moved = ::rename(file_.c_str(), aside.c_str());
+  int err = errno;
+  if (moved == 0) {
+    Log::Warning("Prefs: " + file_.string() + " cannot be used (" + problem + "); moved aside to " + aside.filename().string() +
+                 ", starting with empty preferences");
+  } else {
+    Log::Warning("Prefs: " + file_.string() + " cannot be used (" + problem + ") nor moved aside (" +
+                 ErrnoText(err) + "); starting with empty preferences");
+  }
+  return false;
+}
+
+bool PrefStore::Save() {
+  if (file_.empty()) return true;
+
+  // ordered_json keeps the sections in the documented order.
+  nlohmann::ordered_json ints = nlohmann::ordered_json::object();
+  nlohmann::ordered_json floats = nlohmann::ordered_json::object();
+  nlohmann::ordered_json strings = nlohmann::ordered_json::object();
+  for (auto& [k, v] : ints_) ints[k] = v;
+  for (auto& [k, v] : floats_) floats[k] = FloatToJson(v);
+  for (auto& [k, v] : strings_) strings[k] = v;
+  nlohmann::ordered_json root = nlohmann::ordered_json::object();
+  root["ints"] = std::move(ints);
+  root["floats"] = std::move(floats);
+  root["strings"] = std::move(strings);
+  std::string text;
+  try {
+    text = root.dump(2);
+  } catch (const nlohmann::json::exception&) {
+    // A key or value that is not UTF-8: keep the rest, with U+FFFD in its place.
+    Log::Warning("Prefs: a key or string is not valid UTF-8; invalid bytes are replaced in " + file_.string());
+    text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  text += '\n';
+
+  fs::path tmp = file_;
+  tmp += ".tmp-" + std::to_string(::getpid());
+  auto fail = [&](const std::string& what, int err) {
+    ::unlink(tmp.c_str());
+    Log::Warning("Prefs: could not save " + file_.string() + ": " + what + " (" + ErrnoText(err) + ")");
+    return false;
+  };
+
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    int err = errno;
+    return fail("cannot create " + tmp.filename().string(), err);
+  }
+  // Unbuffered writes: fsync is the flush that matters here.
+  if (!WriteAll(fd, text) || ::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail("cannot write " + tmp.filename().string(), err);
+  }
+  if (::close(fd) != 0) {
+    int err = errno;
+    return fail("cannot close " + tmp.filename().string(), err);
+  }
+  if (::rename(tmp.c_str(), file_.c_str()) != 0) {
+    int err = errno;
+    return fail("cannot rename over it", err);
+  }
+
+  // The rename lives in the directory: sync it too so the new name survives power loss.
+  fs::path dir = file_.parent_path();
+  if (dir.empty()) dir = ".";
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) {
+    int err = errno;
+    Log::Warning("Prefs: saved " + file_.string() + " but cannot open its directory to sync (" + ErrnoText(err) + ")");
+    return false;
+  }
+  int rc = ::fsync(dfd);
+  int err = errno;
+  ::close(dfd);
+  if (rc != 0 && err != EINVAL) {  // EINVAL: the file system does not sync directories
+    Log::Warning("Prefs: saved " + file_.string() + " but cannot sync its directory (" + ErrnoText(err) + ")");
+    return false;
+  }
+  return true;
+}
+
+bool PrefStore::HasKey(std::string_view key) const {
+  return ints_.find(key) != ints_.end() || floats_.find(key) != floats_.end() || strings_.find(key) != strings_.end();
+}
+
+int PrefStore::GetInt(std::string_view key, int fallback) const {
+  auto it = ints_.find(key);
+  return it != ints_.end() ? it->second : fallback;
+}
+
+float PrefStore::GetFloat(std::string_view key, float fallback) const {
+  auto it = floats_.find(key);
+  return it != floats_.end() ? it->second : fallback;
+}
+
+std::string PrefStore::GetString(std::string_view key, std::string_view fallback) const {
+  auto it = strings_.find(key);
+  return it != strings_.end() ? it->second : std::string(fallback);
+}
+
+void PrefStore::SetInt(std::string_view key, int value) {
+  DeleteKey(key);
+  ints_.emplace(std::string(key), value);
+}
+
+void PrefStore::SetFloat(std::string_view key, float value) {
+  DeleteKey(key);
+  floats_.emplace(std::string(key), value);
+}
+
+void PrefStore::SetString(std::string_view key, std::string_view value) {
+  DeleteKey(key);
+  strings_.emplace(std::string(key), std::string(value));
+}
+
+void PrefStore::DeleteKey(std::string_view key) {
+  if (auto it = ints_.find(key); it != ints_.end()) ints_.erase(it);
+  if (auto it = floats_.find(key); it != floats_.end()) floats_.erase(it);
+  if (auto it = strings_.find(key); it != strings_.end()) strings_.erase(it);
+}
+
+void PrefStore::DeleteAll() {
+  ints_.clear();
+  floats_.clear();
+  strings_.clear();
+}
+
+}  // namespace engine
