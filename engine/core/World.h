@@ -200,6 +200,10 @@ public:
   void AddSystem(FramePhase phase, System* system);
   void RemoveSystem(System* system);
 
+  // Application settings the game makes; backends honour them.
+  bool screenNeverSleeps = false;
+  bool multiTouchEnabled = true;
+
   // Hook for the screen: called with the render phase. Backends set it.
   std::function<void(World&)> onRender;
 

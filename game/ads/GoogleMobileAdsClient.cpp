@@ -1,0 +1,155 @@
+// The interstitial policy: counted opportunities, the 7 s time-out that always
+// ends an offer, reloads with growing delays, the music muted during an ad.
+// The ad network itself is reached only through the "GoogleMobileAdsManager"
+// object; without it no ad is shown and every offer ends by its time-out.
+#include "game/ads/GoogleMobileAdsClient.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/World.h"
+#include "game/ads/GoogleMobileAdsManager.h"
+#include "game/core/GameManager.h"
+#include "game/platform/PlatformUtility.h"
+#include "game/services/FirebaseRemoteConfigVariables.h"
+
+#include <sstream>
+
+namespace Kavuri::Helper::Ads {
+
+using engine::Log;
+using Kavuri::Helper::Firebase::FirebaseRemoteConfigVariables;
+using Kavuri::Pondra::GameManager;
+
+void GoogleMobileAdsClient::Awake() {
+  world().DontDestroyOnLoad(gameObject());
+  float scale = PlatformUtility::ScreenScale();
+  bool tablet = PlatformUtility::IsTablet();
+  bannerHeightInPixels = scale * (tablet ? 90.0f : 50.0f);
+  bannerMarginPixels = scale * (tablet ? 15.0f : 10.0f);
+  const auto& device = world().device();
+  if (device.safeArea.y > 0) safeAreaOffsetPixels = device.safeArea.y;
+  std::ostringstream s;
+  s << "■ Display Info\n"
+    << "Screensize: " << device.width << "," << device.height << "\n"
+    << "SafeArea: (x:" << device.safeArea.x << ", y:" << device.safeArea.y << ", width:" << device.safeArea.width
+    << ", height:" << device.safeArea.height << ")\n"
+    << "ScreenScale: " << scale << "\n"
+    << "DefaultBannerHeightInPixels: " << bannerHeightInPixels << "\n"
+    << "bannerMarginPixels: " << bannerMarginPixels << "\n"
+    << "safeAreaOffsetPixels: " << safeAreaOffsetPixels << "\n";
+  Log::Info(s.str());
+}
+
+void GoogleMobileAdsClient::Start() {
+  if (Manager()) return;
+  if (!world().HasTemplate("GoogleMobileAdsManager")) return;  // this build carries no ad network
+  if (auto* manager = world().Instantiate("GoogleMobileAdsManager")) manager->SetName("GoogleMobileAdsManager");
+  StartTask(loadInterstitialAd(1));
+}
+
+GoogleMobileAdsManager* GoogleMobileAdsClient::Manager() const {
+  auto* obj = world().Find("GoogleMobileAdsManager");
+  return obj ? obj->GetComponent<GoogleMobileAdsManager>() : nullptr;
+}
+
+void GoogleMobileAdsClient::RequestBanner() {
+  if (auto* m = Manager()) m->RequestBanner();
+}
+void GoogleMobileAdsClient::ShowBanner() {
+  if (auto* m = Manager(); m && m->HasBanner()) m->ShowBanner();
+}
+void GoogleMobileAdsClient::HideBanner() {
+  if (auto* m = Manager(); m && m->HasBanner()) m->HideBanner();
+}
+
+bool GoogleMobileAdsClient::interstitialOn() const {
+  auto* c = FirebaseRemoteConfigVariables::Instance();
+  return c ? c->Interstitial_on() : false;
+}
+int GoogleMobileAdsClient::interstitialStartCount() const {
+  auto* c = FirebaseRemoteConfigVariables::Instance();
+  return c ? c->Interstitial_startCount() : 3;
+}
+int GoogleMobileAdsClient::interstitialRetryInterval() const {
+  auto* c = FirebaseRemoteConfigVariables::Instance();
+  return c ? c->Interstitial_retryInterval() : 50;
+}
+
+bool GoogleMobileAdsClient::isReadyInterstitial() {
+  if (!interstitialOn()) return false;
+  auto& prefs = world().prefs();
+  int count = prefs.GetInt(prefKeyHowManyCallInterstitial, 0) + 1;
+  prefs.SetInt(prefKeyHowManyCallInterstitial, count);
+  prefs.Save();
+  Log::Info("GoogleMobileAdsClient howManyCallInterstitial:" + std::to_string(count));
+  if (count < interstitialStartCount()) return false;
+  auto* manager = Manager();
+  return manager && manager->IsReadyInterstitial();
+}
+
+void GoogleMobileAdsClient::callInterstitialAd(float delay) { StartTask(_callInterstitialAd(delay)); }
+
+engine::Task GoogleMobileAdsClient::_callInterstitialAd(float delay) {
+  co_await engine::WaitRealSeconds{delay};
+  StartTask(WaitTimeOut(7));
+  Log::Info("GoogleMobileAdsClient 広告を呼び出し");
+  OnInterstitialStart();
+  if (auto* manager = Manager()) manager->ShowInterstitial();
+}
+
+engine::Task GoogleMobileAdsClient::WaitTimeOut(float waitTime) {
+  co_await engine::WaitSeconds{waitTime};
+  if (!isOpenAdmob) {
+    Log::Info("GoogleMobileAdsClient WaitTimeOut");
+    EndAd();
+  }
+}
+
+void GoogleMobileAdsClient::EndAd() {
+  Log::Info("GoogleMobileAdsClient EndAd");
+  StartTask(_EndAd());
+}
+
+engine::Task GoogleMobileAdsClient::_EndAd() {
+  co_await engine::WaitRealSeconds{1};
+  OnInterstitialEnd();
+  if (CallBackAction) CallBackAction();
+}
+
+engine::Task GoogleMobileAdsClient::loadInterstitialAd(float waitTime) {
+  co_await engine::WaitRealSeconds{waitTime};
+  isOpenAdmob = false;
+  if (auto* manager = Manager()) manager->LoadInterstitial();
+  else Log::Info("GoogleMobileAdsClient 広告マネージャーがいないのでスキップ");
+}
+
+void GoogleMobileAdsClient::OnInterstitialStart() {
+  if (auto* gm = GameManager::Instance()) gm->muteBGM();
+}
+void GoogleMobileAdsClient::OnInterstitialEnd() {
+  if (auto* gm = GameManager::Instance()) gm->unmuteBGM();
+}
+
+void GoogleMobileAdsClient::AdmobInterstitialOnAdLoaded() { Log::Info("GoogleMobileAdsClient AdmobInterstitialOnAdLoaded"); }
+
+void GoogleMobileAdsClient::AdmobInterstitialOnAdOpening() {
+  Log::Info("GoogleMobileAdsClient AdmobInterstitialOnAdOpening");
+  isOpenAdmob = true;
+}
+
+void GoogleMobileAdsClient::AdmobInterstitialOnAdFailedToLoad() {
+  Log::Info("GoogleMobileAdsClient AdmobInterstitialOnAdFailedToLoad");
+  if (delayedCallTimeTableIndex >= int(delayedCallTimeTable.size()))
+    delayedCallTimeTableIndex = int(delayedCallTimeTable.size()) - 1;
+  StartTask(loadInterstitialAd(delayedCallTimeTable[delayedCallTimeTableIndex]));
+  ++delayedCallTimeTableIndex;
+}
+
+void GoogleMobileAdsClient::AdmobInterstitialOnAdClosed() {
+  Log::Info("GoogleMobileAdsClient AdmobInterstitialOnAdClosed");
+  EndAd();
+  int interval = interstitialRetryInterval();
+  Log::Info(std::to_string(interval) + "秒後に読み込み");
+  StartTask(loadInterstitialAd(float(interval)));
+}
+
+}  // namespace Kavuri::Helper::Ads

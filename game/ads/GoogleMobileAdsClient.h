@@ -1,0 +1,58 @@
+// Decides when interstitial ads are offered and keeps the game flowing round
+// them; sizes the banner room that the screen fitting keeps clear.
+#pragma once
+#include "engine/core/Object.h"
+#include "engine/core/Task.h"
+
+#include <array>
+#include <functional>
+
+namespace Kavuri::Helper::Ads {
+
+class GoogleMobileAdsManager;
+
+class GoogleMobileAdsClient : public engine::Component {
+public:
+  // Run when an offered interstitial has ended (closed or timed out).
+  std::function<void()> CallBackAction;
+
+  static constexpr const char* prefKeyHowManyCallInterstitial = "prefKeyHowManyCallInterstitial";
+
+  float bannerHeightInPixels = 0;
+  bool isChangeBannerHeightInPixels = true;
+  float safeAreaOffsetPixels = 0;
+  float bannerMarginPixels = 0;
+
+  void RequestBanner();
+  void ShowBanner();
+  void HideBanner();
+  bool isReadyInterstitial();
+  void callInterstitialAd(float delay);
+  engine::Task loadInterstitialAd(float waitTime);
+
+  void AdmobInterstitialOnAdLoaded();
+  void AdmobInterstitialOnAdOpening();
+  void AdmobInterstitialOnAdFailedToLoad();
+  void AdmobInterstitialOnAdClosed();
+
+  void Awake() override;
+  void Start() override;
+
+private:
+  bool interstitialOn() const;
+  int interstitialStartCount() const;
+  int interstitialRetryInterval() const;
+  void OnInterstitialStart();
+  void OnInterstitialEnd();
+  void EndAd();
+  engine::Task _callInterstitialAd(float delay);
+  engine::Task WaitTimeOut(float waitTime);
+  engine::Task _EndAd();
+  GoogleMobileAdsManager* Manager() const;
+
+  bool isOpenAdmob = false;
+  int delayedCallTimeTableIndex = 0;
+  std::array<float, 5> delayedCallTimeTable{1, 5, 20, 40, 60};
+};
+
+}  // namespace Kavuri::Helper::Ads

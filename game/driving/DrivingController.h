@@ -1,0 +1,27 @@
+// The driving scene's controller.
+#pragma once
+#include "engine/core/Object.h"
+
+#include <vector>
+
+namespace engine {
+class Button;
+class Image;
+}
+
+namespace Kavuri::Pondra {
+
+class DrivingController : public engine::Component {
+public:
+  engine::Ref<engine::Button> backButton;             // scene-set
+  std::vector<engine::Ref<engine::Image>> carImages;  // scene-set: the three chosen vehicles
+
+  void Awake() override;
+  void DrivingStart();
+  void ActionBack();
+
+private:
+  bool started_ = false;
+};
+
+}  // namespace Kavuri::Pondra

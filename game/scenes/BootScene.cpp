@@ -1,0 +1,57 @@
+// The boot scene: GameManager, the first and UI cameras, the transition
+// canvas with the loading layer, and the sound manager. Never unloaded.
+#include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/GraphicRaycaster.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameManager.h"
+#include "game/core/SoundManager.h"
+#include "game/core/SoundManagerBuilder.h"
+#include "game/scenes/Game.h"
+#include "game/scenes/SceneKit.h"
+#include "game/ui/UguiCanvasLoading.h"
+
+namespace Kavuri::Pondra {
+
+using engine::Color;
+
+void BuildBootScene(engine::World& world, engine::Scene&) {
+  engine::Camera* firstCamera = kit::WorldCamera(world, "FirstCamera", 5, Color(0.99f, 0.93f, 0.78f), true);
+
+  engine::GameObject* uiCameraObject = world.CreateObject("UICamera");
+  uiCameraObject->transform().localPosition = {0, 0, -100};
+  auto* uiCamera = uiCameraObject->AddComponent<engine::Camera>();
+  uiCamera->clearFlags = engine::CameraClearFlags::Depth;
+  uiCamera->depth = 10;
+
+  engine::GameObject* soundObject = world.CreateObject("SoundManager");
+  BuildSoundManager(world, *soundObject);
+
+  engine::GameObject* transition = kit::Canvas(world, "TransitionCanvas", 100, uiCamera);
+  engine::GameObject* loadingObject = kit::Stretched(transition, "Loading");
+  loadingObject->AddComponent<engine::Canvas>()->sortingOrder = 100;
+  loadingObject->AddComponent<engine::CanvasGroup>();
+  loadingObject->AddComponent<engine::GraphicRaycaster>();
+  kit::FullScreenImage(loadingObject, "Background", kit::Picture(world, "bg/loading_bg.svg", 750));
+  kit::Label(loadingObject, "Caption", "よみこみちゅう…", 44, Color(0.36f, 0.25f, 0.2f), {0, 40}, {600, 80});
+  // The car hops from x = 0 to 360 inside a track centred on the screen.
+  engine::GameObject* track = loadingObject->CreateChild("CarTrack");
+  kit::Rect(track, {0.5f, 0.5f}, {0.5f, 0.5f}, {-180, -90}, {0, 0});
+  engine::Image* car = kit::Image(track, "Car", kit::Picture(world, "ui/loading_car.svg", 140), {0, 0}, {140, 100});
+  auto* loading = loadingObject->AddComponent<UguiCanvasLoading>();
+  loading->hideOnAwake = true;
+  loading->car = engine::RectTransform::Of(*car->gameObject());
+
+  engine::GameObject* gmObject = world.CreateObject("GameManager");
+  auto* gm = gmObject->AddComponent<GameManager>();
+  gm->firstCamera = firstCamera;
+  gm->uiCamera = uiCamera;
+  gm->soundManager = soundObject->GetComponent<SoundManager>();
+  gm->canvasTransition = transition->GetComponent<engine::Canvas>();
+  gm->canvasLoading = loading;
+}
+
+}  // namespace Kavuri::Pondra

@@ -1,0 +1,32 @@
+#include "game/scenes/Game.h"
+
+#include "game/ads/GoogleMobileAdsClient.h"
+#include "game/ads/RuntimeInitializer.h"
+#include "game/services/RuntimeInitializer.h"
+#include "game/services/ServiceTemplates.h"
+
+namespace Kavuri::Pondra {
+
+void RegisterGame(engine::World& world) {
+  world.RegisterTemplate("GoogleMobileAdsClient", [](engine::World&, engine::GameObject& root) {
+    root.AddComponent<Kavuri::Helper::Ads::GoogleMobileAdsClient>();
+  });
+  RegisterServiceTemplates(world);
+  world.RegisterScene("Boot", BuildBootScene);
+  world.RegisterScene("Title", BuildTitleScene);
+  world.RegisterScene("Matching", BuildMatchingScene);
+  world.RegisterScene("Driving", BuildDrivingScene);
+}
+
+void LaunchGame(engine::World& world, const LaunchOptions& options) {
+  world.MakeCurrent();
+  Kavuri::Helper::Ads::RuntimeInitializer::InitializeBeforeSceneLoad();
+  Kavuri::Helper::Firebase::RuntimeInitializer::InitializeBeforeSceneLoad();
+  Kavuri::Helper::KavuriAccessLogger::RuntimeInitializer::InitializeBeforeSceneLoad();
+  world.LoadScene("Boot");
+  if (!options.preloadedScene.empty()) world.LoadScene(options.preloadedScene);
+  Kavuri::Helper::Ads::RuntimeInitializer::InitializeAfterSceneLoad();
+  Kavuri::Helper::Firebase::RuntimeInitializer::InitializeAfterSceneLoad();
+}
+
+}  // namespace Kavuri::Pondra

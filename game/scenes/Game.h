@@ -1,0 +1,27 @@
+// The game's entry points: registers every object template and scene with a
+// world, then launches it the way the phone would: start-up hooks, the boot
+// scene, optionally a play scene already loaded beside it, the after-scene
+// hooks.
+#pragma once
+#include "engine/core/World.h"
+
+#include <string>
+
+namespace Kavuri::Pondra {
+
+struct LaunchOptions {
+  // "Title", "Matching" or "Driving": that scene is loaded with the boot
+  // scene, as when the maker's developers start from it. Empty: a normal launch.
+  std::string preloadedScene;
+};
+
+void RegisterGame(engine::World& world);
+void LaunchGame(engine::World& world, const LaunchOptions& options = {});
+
+// Scene builders (one file each).
+void BuildBootScene(engine::World& world, engine::Scene& scene);
+void BuildTitleScene(engine::World& world, engine::Scene& scene);
+void BuildMatchingScene(engine::World& world, engine::Scene& scene);
+void BuildDrivingScene(engine::World& world, engine::Scene& scene);
+
+}  // namespace Kavuri::Pondra

@@ -1,0 +1,53 @@
+// Small builders for the scene files: canvases, rectangles, images, labels
+// and buttons in canvas units (the canvas is 750 units wide), and pictures
+// rasterised for the device's screen.
+#pragma once
+#include "engine/base/Math.h"
+#include "engine/core/World.h"
+#include "engine/render/Sprite.h"
+
+#include <functional>
+#include <string>
+
+namespace engine {
+class Button;
+class Camera;
+class Image;
+class RectTransform;
+class Text;
+}  // namespace engine
+
+namespace Kavuri::Pondra::kit {
+
+// Canvas units across the screen's width.
+constexpr float kCanvasWidth = 750;
+
+// A picture from assets/ (SVG rasterised for `unitsWide` canvas units on this
+// device's screen; 0 keeps the file's own size). Cached per world.
+engine::SpritePtr Picture(engine::World& world, const std::string& asset, float unitsWide = 0);
+
+// A root canvas object with Canvas, CanvasGroup and GraphicRaycaster, drawn
+// by `camera` (null: as an overlay).
+engine::GameObject* Canvas(engine::World& world, const std::string& name, int sortingOrder, engine::Camera* camera,
+                           engine::Transform* parent = nullptr);
+
+// A rectangle child: anchors (min = max for a point anchor), position, size.
+engine::RectTransform* Rect(engine::GameObject* object, engine::Vec2 anchorMin, engine::Vec2 anchorMax,
+                            engine::Vec2 position, engine::Vec2 size, engine::Vec2 pivot = {0.5f, 0.5f});
+engine::GameObject* Stretched(engine::GameObject* parent, const std::string& name);
+
+engine::Image* Image(engine::GameObject* parent, const std::string& name, engine::SpritePtr sprite,
+                     engine::Vec2 position, engine::Vec2 size, engine::Vec2 anchor = {0.5f, 0.5f});
+engine::Image* FullScreenImage(engine::GameObject* parent, const std::string& name, engine::SpritePtr sprite,
+                               engine::Color color = engine::Color::White());
+engine::Text* Label(engine::GameObject* parent, const std::string& name, const std::string& text, int fontSize,
+                    engine::Color color, engine::Vec2 position, engine::Vec2 size,
+                    engine::Vec2 anchor = {0.5f, 0.5f});
+engine::Button* Button(engine::GameObject* parent, const std::string& name, engine::SpritePtr sprite,
+                       engine::Vec2 position, engine::Vec2 size, engine::Vec2 anchor = {0.5f, 0.5f});
+
+// A world camera object.
+engine::Camera* WorldCamera(engine::World& world, const std::string& name, float orthographicSize,
+                            engine::Color background, bool isMain);
+
+}  // namespace Kavuri::Pondra::kit
