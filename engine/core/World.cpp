@@ -2,11 +2,7 @@
 #include "engine/core/World.h"
 
 #include "engine/base/Log.h"
-#if __has_include("engine/tween/Tween.h")
 #include "engine/tween/Tween.h"
-#else
-namespace engine { class TweenManager { public: void Update(float, float) {} }; }
-#endif
 
 #include <algorithm>
 #include <cassert>
@@ -69,8 +65,14 @@ World::World(WorldConfig config)
   if (!dataDir_.empty()) prefs_.Load();
   if (!gCurrent) gCurrent = this;
   logListener_ = Log::AddListener([this](LogLevel level, std::string_view text, bool shown) {
+    nlohmann::json fields = {{"level", ToString(level)}, {"text", std::string(text)}, {"shown", shown}};
+    if (std::this_thread::get_id() != mainThreadId_) {
+      // A foreign thread's line is traced by the main loop, in its next frame.
+      mainThread_.Post([this, fields = std::move(fields)]() mutable { Trace("log", std::move(fields)); });
+      return;
+    }
     if (gCurrent != this || !traceSink) return;
-    Trace("log", {{"level", ToString(level)}, {"text", std::string(text)}, {"shown", shown}});
+    Trace("log", std::move(fields));
   });
 }
 
@@ -402,7 +404,10 @@ void World::SetApplicationPaused(bool paused) {
   });
 }
 
-void World::AdvanceRealTime(double seconds) { time_.unscaledTime += seconds; }
+void World::AdvanceRealTime(double seconds) {
+  realExtra_ += seconds;
+  time_.unscaledTime = double(realTicks_) / 60.0 + realExtra_;
+}
 
 void World::Quit() {
   if (quitRequested_) return;
@@ -683,10 +688,15 @@ void World::ResumeTasks(bool endOfFrame) {
 void World::Step(double realDelta) {
   MakeCurrent();
   time_.frameCount++;
+  constexpr double kFixedStep = 1.0 / 60.0;
   time_.unscaledDeltaTime = realDelta;
-  time_.unscaledTime += realDelta;
+  if (realDelta == kFixedStep) ++realTicks_;
+  else realExtra_ += realDelta;
+  time_.unscaledTime = double(realTicks_) / 60.0 + realExtra_;
   time_.deltaTime = paused_ ? 0.0 : realDelta * time_.timeScale;
-  time_.time += time_.deltaTime;
+  if (time_.deltaTime == kFixedStep) ++gameTicks_;
+  else gameExtra_ += time_.deltaTime;
+  time_.time = double(gameTicks_) / 60.0 + gameExtra_;
 
   mainThread_.Drain();                                   // 1
   ProcessSceneOperations();

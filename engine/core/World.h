@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <memory>
 #include <random>
 #include <string>
@@ -273,6 +274,11 @@ private:
   std::mutex traceMutex_;
   int logListener_ = 0;
   TaskRecord* currentTask_ = nullptr;
+  std::thread::id mainThreadId_ = std::this_thread::get_id();
+  // Clocks kept as whole 1/60 s frames plus the rest, so that fixed steps
+  // add up exactly (300 frames are 5 s, not 4.999999999999988).
+  long long realTicks_ = 0, gameTicks_ = 0;
+  double realExtra_ = 0, gameExtra_ = 0;
   bool inEndOfFrame_ = false;
   std::vector<std::unique_ptr<Scene>> unloadedScenes_;
 };

@@ -19,13 +19,15 @@ namespace Kavuri::Pondra {
 using engine::Color;
 
 void BuildBootScene(engine::World& world, engine::Scene&) {
-  engine::Camera* firstCamera = kit::WorldCamera(world, "FirstCamera", 5, Color(0.99f, 0.93f, 0.78f), true);
+  // Shows the screen's colour until the first play scene starts.
+  engine::Camera* firstCamera = kit::WorldCamera(world, "FirstCamera", 5, Color(0.99f, 0.93f, 0.78f), false);
 
   engine::GameObject* uiCameraObject = world.CreateObject("UICamera");
   uiCameraObject->transform().localPosition = {0, 0, -100};
   auto* uiCamera = uiCameraObject->AddComponent<engine::Camera>();
   uiCamera->clearFlags = engine::CameraClearFlags::Depth;
   uiCamera->depth = 10;
+  uiCamera->cullingMask = 0;  // draws the canvases given to it, no sprites
 
   engine::GameObject* soundObject = world.CreateObject("SoundManager");
   BuildSoundManager(world, *soundObject);

@@ -7,7 +7,6 @@
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
 #include "game/driving/DrivingController.h"
-#include "game/matching/MatchingController.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/SceneKit.h"
 #include "game/title/TitleController.h"
@@ -41,20 +40,6 @@ void BuildTitleScene(engine::World& world, engine::Scene&) {
   auto* controller = controllerObject->AddComponent<TitleController>();
   controller->startButton = start;
   controller->canvasTitle = canvas;
-}
-
-void BuildMatchingScene(engine::World& world, engine::Scene&) {
-  kit::WorldCamera(world, "Main Camera", 5, Color(0.80f, 0.93f, 0.70f), true);
-  engine::GameObject* canvasObject = kit::Canvas(world, "CanvasGame", 0, UiCamera());
-  kit::FullScreenImage(canvasObject, "Background", kit::Picture(world, "bg/matching_bg.svg", 750));
-  kit::Label(canvasObject, "SceneName", "Matching", 64, kInk, {0, 420}, {600, 100});
-  engine::Button* done =
-      kit::Button(canvasObject, "DoneButton", kit::Picture(world, "ui/button_yes.svg", 260), {0, -200}, {260, 260});
-  canvasObject->AddComponent<UguiCanvasGame>();
-
-  engine::GameObject* controllerObject = world.CreateObject("MatchingController");
-  auto* controller = controllerObject->AddComponent<MatchingController>();
-  controller->doneButton = done;
 }
 
 void BuildDrivingScene(engine::World& world, engine::Scene&) {

@@ -24,6 +24,7 @@ TempDir::~TempDir() {
 LogCapture::LogCapture() {
   engine::Log::SetEcho(false);
   id_ = engine::Log::AddListener([this](engine::LogLevel level, std::string_view text, bool shown) {
+    std::lock_guard lock(mutex_);
     lines_.push_back({level, std::string(text), shown});
   });
 }
@@ -33,13 +34,25 @@ LogCapture::~LogCapture() {
   engine::Log::SetEnabled(true);
 }
 
+std::vector<LogLine> LogCapture::lines() const {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+void LogCapture::Clear() {
+  std::lock_guard lock(mutex_);
+  lines_.clear();
+}
+
 bool LogCapture::Contains(std::string_view text) const {
+  std::lock_guard lock(mutex_);
   for (auto& l : lines_)
     if (l.text.find(text) != std::string::npos) return true;
   return false;
 }
 
 int LogCapture::Count(std::string_view text) const {
+  std::lock_guard lock(mutex_);
   int n = 0;
   for (auto& l : lines_) n += l.text == text;
   return n;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,15 @@ class LogCapture {
 public:
   LogCapture();
   ~LogCapture();
-  const std::vector<LogLine>& lines() const { return lines_; }
+  // Lines logged so far (a copy: worker threads may log meanwhile).
+  std::vector<LogLine> lines() const;
   bool Contains(std::string_view text) const;   // some line contains text
   int Count(std::string_view text) const;       // lines equal to text
-  void Clear() { lines_.clear(); }
+  void Clear();
 
 private:
   int id_;
+  mutable std::mutex mutex_;
   std::vector<LogLine> lines_;
 };
 

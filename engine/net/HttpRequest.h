@@ -1,0 +1,52 @@
+// One HTTP request and its answer. A request is made and sent by HttpClient;
+// it completes on the main thread, so a frame task can wait for it:
+//   auto request = http.Get(url, 10);
+//   co_await request;
+//   if (request->isNetworkError()) ... else request->responseCode() ...
+#pragma once
+#include "engine/core/Task.h"
+
+#include <string>
+
+namespace engine {
+
+// What a request asks for.
+struct HttpRequestSpec {
+  std::string method = "GET";     // "GET" or "POST"
+  std::string url;                // http://, https:// or file://
+  double timeoutSeconds = 0;      // whole transfer; 0 or less: no limit
+  std::string body;               // POST only
+  std::string contentType;        // POST only
+};
+
+// The answer: either a network error (no HTTP answer at all: name lookup,
+// connection, time-out, unreadable file) or an HTTP status with its body.
+struct HttpResponse {
+  bool networkError = false;
+  std::string error;              // why, when networkError
+  long status = 0;                // the HTTP status; 200 for a file that was read; 0 on a network error
+  std::string body;
+};
+
+// A request in flight or done; its results are valid once isDone().
+class HttpRequest : public AsyncOperation {
+public:
+  explicit HttpRequest(HttpRequestSpec spec) : spec_(std::move(spec)) {}
+
+  const std::string& method() const { return spec_.method; }
+  const std::string& url() const { return spec_.url; }
+  double timeoutSeconds() const { return spec_.timeoutSeconds; }
+
+  bool isNetworkError() const { return response_.networkError; }
+  const std::string& error() const { return response_.error; }
+  long responseCode() const { return response_.status; }
+  const std::string& text() const { return response_.body; }
+  const HttpResponse& response() const { return response_; }
+
+private:
+  friend class HttpClient;
+  HttpRequestSpec spec_;
+  HttpResponse response_;
+};
+
+}  // namespace engine

@@ -1,0 +1,365 @@
+// RemoteConfigClient: values as text under one mutex; fetches go out through
+// the HttpClient and end on the client's worker thread, which also writes
+// the cache file.
+#include "engine/net/RemoteConfigClient.h"
+
+#include "engine/base/Assets.h"
+#include "engine/base/Log.h"
+#include "engine/core/World.h"
+#include "engine/net/DataFile.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/WorkerThread.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
+#include <mutex>
+
+namespace engine {
+namespace {
+using std::chrono::milliseconds;
+using Values = std::map<std::string, std::string, std::less<>>;
+
+constexpr const char* kCacheFile = "remote_config.json";
+constexpr double kFallbackTimeoutSeconds = 30;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<bool> ParseBoolean(std::string_view text) {
+  std::string t = Lower(Trim(text));
+  if (t == "true" || t == "t" || t == "yes" || t == "y" || t == "on" || t == "1") return true;
+  if (t == "false" || t == "f" || t == "no" || t == "n" || t == "off" || t == "0") return false;
+  return std::nullopt;
+}
+
+std::optional<long long> ParseLong(std::string_view text) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  long long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::string ToText(const RemoteConfigValue& value) {
+  struct Visitor {
+    std::string operator()(bool b) const { return b ? "true" : "false"; }
+    std::string operator()(long long v) const { return std::to_string(v); }
+    std::string operator()(double v) const { return nlohmann::json(v).dump(); }
+    std::string operator()(const std::string& s) const { return s; }
+  };
+  return std::visit(Visitor{}, value);
+}
+
+// A fetched JSON value as the text the client keeps: strings as they are,
+// everything else in its JSON form.
+std::string ToText(const nlohmann::json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+long long ToUnixMs(WallClock::TimePoint t) {
+  return std::chrono::duration_cast<milliseconds>(t.time_since_epoch()).count();
+}
+WallClock::TimePoint FromUnixMs(long long ms) { return WallClock::TimePoint(milliseconds(ms)); }
+
+std::optional<LastFetchStatus> StatusFromText(const std::string& text) {
+  for (auto s : {LastFetchStatus::Success, LastFetchStatus::Failure})
+    if (text == ToString(s)) return s;
+  return std::nullopt;
+}
+FetchFailureReason ReasonFromText(const std::string& text) {
+  for (auto r : {FetchFailureReason::Throttled, FetchFailureReason::Error, FetchFailureReason::Other})
+    if (text == ToString(r)) return r;
+  return FetchFailureReason::None;
+}
+
+// The folder that holds `folder` ("/a/config/" -> "/a").
+std::filesystem::path FolderAbove(const std::filesystem::path& folder) {
+  std::filesystem::path p = folder.lexically_normal();
+  if (!p.has_filename()) p = p.parent_path();
+  return p.parent_path();
+}
+
+Values ValuesFrom(const nlohmann::json& object) {
+  Values out;
+  if (object.is_object())
+    for (auto& [k, v] : object.items())
+      if (v.is_string()) out[k] = v.get<std::string>();
+  return out;
+}
+
+}  // namespace
+
+const char* ToString(LastFetchStatus status) {
+  switch (status) {
+    case LastFetchStatus::Success: return "success";
+    case LastFetchStatus::Failure: return "failure";
+    case LastFetchStatus::Pending: return "pending";
+  }
+  return "failure";
+}
+
+const char* ToString(FetchFailureReason reason) {
+  switch (reason) {
+    case FetchFailureReason::None: return "none";
+    case FetchFailureReason::Throttled: return "throttled";
+    case FetchFailureReason::Error: return "error";
+    case FetchFailureReason::Other: return "other";
+  }
+  return "none";
+}
+
+struct RemoteConfigClient::Core {
+  mutable std::mutex mutex;
+  Values defaults;
+  Values fetched;
+  Values activated;
+  bool fetchedSinceActivation = false;
+  RemoteConfigSettings settings;
+  RemoteConfigInfo info;
+  int fetchesInFlight = 0;
+  std::filesystem::path file;  // empty: nothing kept
+  WorkerThread worker;         // last member: stopped before the rest goes
+
+  void Load() {
+    if (file.empty()) return;
+    auto text = ReadWholeFile(file);
+    if (!text) return;
+    auto root = nlohmann::json::parse(*text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+      Log::Warning("RemoteConfig: ignoring an unreadable cache " + file.string());
+      return;
+    }
+    fetched = ValuesFrom(root.value("fetched", nlohmann::json::object()));
+    activated = ValuesFrom(root.value("activated", nlohmann::json::object()));
+    fetchedSinceActivation = root.value("fetched_since_activation", false);
+    if (auto s = StatusFromText(root.value("last_fetch_status", ""))) info.lastFetchStatus = *s;
+    info.lastFetchFailureReason = ReasonFromText(root.value("last_fetch_failure_reason", ""));
+    if (auto* t = root.contains("fetch_time_ms") ? &root["fetch_time_ms"] : nullptr; t && t->is_number_integer())
+      info.fetchTime = FromUnixMs(t->get<long long>());
+    if (auto* t = root.contains("throttled_end_ms") ? &root["throttled_end_ms"] : nullptr; t && t->is_number_integer())
+      info.throttledEndTime = FromUnixMs(t->get<long long>());
+  }
+
+  // Called with the mutex held.
+  void Persist() {
+    if (file.empty()) return;
+    nlohmann::json root = {
+        {"fetched", fetched},
+        {"activated", activated},
+        {"fetched_since_activation", fetchedSinceActivation},
+        {"last_fetch_status", ToString(info.lastFetchStatus == LastFetchStatus::Pending ? LastFetchStatus::Failure
+                                                                                        : info.lastFetchStatus)},
+        {"last_fetch_failure_reason", ToString(info.lastFetchFailureReason)},
+        {"throttled_end_ms", ToUnixMs(info.throttledEndTime)},
+    };
+    if (info.fetchTime) root["fetch_time_ms"] = ToUnixMs(*info.fetchTime);
+    std::string error;
+    if (!WriteFileAtomically(file, root.dump(2) + "\n", &error)) Log::Warning("RemoteConfig: " + error);
+  }
+
+  // Ends one fetch: records the outcome, then ends the task (outside the lock).
+  void EndFetch(const std::shared_ptr<ServiceTask>& task, LastFetchStatus status, FetchFailureReason reason,
+                std::string error) {
+    {
+      std::lock_guard lock(mutex);
+      --fetchesInFlight;
+      info.lastFetchStatus = fetchesInFlight > 0 ? LastFetchStatus::Pending : status;
+      info.lastFetchFailureReason = reason;
+      Persist();
+    }
+    if (status == LastFetchStatus::Success)
+      task->Complete();
+    else
+      task->Fault(std::move(error));
+  }
+
+  void OnAnswer(const std::shared_ptr<ServiceTask>& task, const HttpResponse& response, WallClock::TimePoint askedAt) {
+    if (response.networkError) {
+      EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Error, "network error: " + response.error);
+      return;
+    }
+    if (response.status < 200 || response.status > 299) {
+      EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Error,
+               "HTTP status " + std::to_string(response.status));
+      return;
+    }
+    auto root = nlohmann::json::parse(response.body, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+      EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Other,
+               "the answer is not a JSON object of key/value pairs");
+      return;
+    }
+    {
+      std::lock_guard lock(mutex);
+      fetched.clear();
+      for (auto& [k, v] : root.items())
+        if (!v.is_null()) fetched[k] = ToText(v);
+      fetchedSinceActivation = true;
+      info.fetchTime = askedAt;
+    }
+    EndFetch(task, LastFetchStatus::Success, FetchFailureReason::None, {});
+  }
+
+  std::optional<std::string> Find(std::string_view key) const {
+    std::lock_guard lock(mutex);
+    if (auto it = activated.find(key); it != activated.end()) return it->second;
+    if (auto it = defaults.find(key); it != defaults.end()) return it->second;
+    return std::nullopt;
+  }
+};
+
+RemoteConfigClient::RemoteConfigClient(World& world) : world_(world), core_(std::make_shared<Core>()) {
+  HttpClient::Of(world);  // made first, so it goes last
+  const Settings& s = world.settings();
+  url_ = ResolveUrl(s.GetString("remote_config.url"), s.GetString("paths.config_dir"));
+  defaultTimeoutSeconds_ = s.GetNumber("remote_config.fetch_timeout_s", kFallbackTimeoutSeconds);
+  core_->settings.fetchTimeoutMs = std::uint64_t(std::max(0.0, defaultTimeoutSeconds_) * 1000);
+  core_->settings.minimumFetchIntervalMs =
+      std::uint64_t(std::max(0.0, s.GetNumber("remote_config.minimum_fetch_interval_s", 0)) * 1000);
+  if (!world.dataDir().empty()) core_->file = world.dataDir() / kCacheFile;
+  core_->Load();
+}
+
+RemoteConfigClient::~RemoteConfigClient() { core_->worker.Stop(); }
+
+RemoteConfigClient& RemoteConfigClient::Of(World& world) {
+  if (auto* client = world.Get<RemoteConfigClient>()) return *client;
+  return world.Emplace<RemoteConfigClient>(world);
+}
+
+void RemoteConfigClient::SetDefaults(const std::vector<std::pair<std::string, RemoteConfigValue>>& defaults) {
+  Values values;
+  for (auto& [key, value] : defaults) values[key] = ToText(value);
+  std::lock_guard lock(core_->mutex);
+  core_->defaults = std::move(values);
+}
+
+RemoteConfigSettings RemoteConfigClient::settings() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->settings;
+}
+
+std::shared_ptr<ServiceTask> RemoteConfigClient::SetSettingsAsync(RemoteConfigSettings settings) {
+  auto task = ServiceTask::Create();
+  Core* core = core_.get();
+  core->worker.Post([core, task, settings] {
+    {
+      std::lock_guard lock(core->mutex);
+      core->settings = settings;
+    }
+    task->Complete();
+  });
+  return task;
+}
+
+std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync() {
+  return FetchAsync(milliseconds(settings().minimumFetchIntervalMs));
+}
+
+std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync(milliseconds cacheAge) {
+  auto task = ServiceTask::Create();
+  Core* core = core_.get();
+  WallClock::TimePoint now = WallClock::Of(world_).Now();
+  double timeoutSeconds;
+  {
+    std::lock_guard lock(core->mutex);
+    auto& info = core->info;
+    if (cacheAge.count() > 0 && info.fetchTime && now - *info.fetchTime < cacheAge) {
+      info.throttledEndTime = *info.fetchTime + cacheAge;
+      ++core->fetchesInFlight;
+      core->worker.Post([core, task] {
+        core->EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Throttled, "fetch throttled");
+      });
+      return task;
+    }
+    ++core->fetchesInFlight;
+    info.lastFetchStatus = LastFetchStatus::Pending;
+    std::uint64_t ms = core->settings.fetchTimeoutMs;
+    timeoutSeconds = ms > 0 ? double(ms) / 1000.0 : defaultTimeoutSeconds_;
+  }
+  HttpRequestSpec spec;
+  spec.url = url_;
+  spec.timeoutSeconds = timeoutSeconds;
+  std::weak_ptr<Core> weak = core_;
+  HttpClient::Of(world_).SendInBackground(std::move(spec), [weak, task, now](const HttpResponse& response) {
+    if (auto core = weak.lock()) {
+      Core* c = core.get();
+      c->worker.Post([c, task, response, now] { c->OnAnswer(task, response, now); });
+    }
+  });
+  return task;
+}
+
+std::shared_ptr<ServiceTask> RemoteConfigClient::ActivateAsync() {
+  std::lock_guard lock(core_->mutex);
+  if (core_->fetchedSinceActivation) {
+    core_->activated = core_->fetched;
+    core_->fetchedSinceActivation = false;
+    core_->Persist();
+  }
+  return ServiceTask::Completed();
+}
+
+std::optional<bool> RemoteConfigClient::GetBoolean(std::string_view key) const {
+  auto text = core_->Find(key);
+  return text ? ParseBoolean(*text) : std::nullopt;
+}
+
+std::optional<long long> RemoteConfigClient::GetLong(std::string_view key) const {
+  auto text = core_->Find(key);
+  return text ? ParseLong(*text) : std::nullopt;
+}
+
+std::optional<std::string> RemoteConfigClient::GetString(std::string_view key) const { return core_->Find(key); }
+
+RemoteConfigInfo RemoteConfigClient::info() const {
+  std::lock_guard lock(core_->mutex);
+  return core_->info;
+}
+
+std::string RemoteConfigClient::ResolveUrl(const std::string& configured, const std::string& configDir) {
+  if (configured.empty() || configured.find("://") != std::string::npos) return configured;
+  std::filesystem::path path(configured);
+  std::error_code ec;
+  if (path.is_relative()) {
+    std::filesystem::path found;
+    std::vector<std::filesystem::path> roots;
+    if (!configDir.empty()) roots.push_back(FolderAbove(configDir));
+    for (auto& root : AssetRoots()) roots.push_back(FolderAbove(root));
+    for (auto& root : roots) {
+      auto candidate = root / path;
+      if (std::filesystem::exists(candidate, ec)) {
+        found = candidate;
+        break;
+      }
+    }
+    path = found.empty() ? std::filesystem::absolute(path, ec) : found;
+  }
+  std::string url = "file://";
+  for (char c : path.lexically_normal().string()) {
+    switch (c) {
+      case ' ': url += "%20"; break;
+      case '#': url += "%23"; break;
+      case '%': url += "%25"; break;
+      case '?': url += "%3F"; break;
+      default: url += c;
+    }
+  }
+  return url;
+}
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+// Remote configuration: values that the maker sets on a server, read by key.
+// Defaults are registered at start; a fetch loads one JSON object of
+// key/value pairs from the configured URL (http(s):// or file://) over the
+// HttpClient; an activation makes the fetched values current. Values are kept
+// as text and converted on reading, so a read of the wrong type fails.
+// Fetched and activated values, the last fetch time and status live in
+// remote_config.json of the data directory across runs.
+//
+// Threads: calls come from the main thread; fetches, settings changes and
+// their continuations end on a worker thread of the client's own. Reads are
+// safe from any thread. Destroying the client abandons a fetch in flight: its
+// task never ends.
+#pragma once
+#include "engine/net/ServiceTask.h"
+#include "engine/net/WallClock.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+class World;
+
+enum class LastFetchStatus { Success, Failure, Pending };
+// None: no failure on record. Throttled: asked for within the cache age of
+// the last successful fetch. Error: no answer, or an HTTP error status.
+// Other: an answer that is not one JSON object of key/value pairs.
+enum class FetchFailureReason { None, Throttled, Error, Other };
+const char* ToString(LastFetchStatus status);
+const char* ToString(FetchFailureReason reason);
+
+struct RemoteConfigSettings {
+  // Time-out of a fetch; 0 means the build's default (remote_config.fetch_timeout_s).
+  std::uint64_t fetchTimeoutMs = 0;
+  // The default cache age: a fetch with it within this time of the last
+  // successful fetch is throttled.
+  std::uint64_t minimumFetchIntervalMs = 0;
+};
+
+struct RemoteConfigInfo {
+  LastFetchStatus lastFetchStatus = LastFetchStatus::Failure;
+  FetchFailureReason lastFetchFailureReason = FetchFailureReason::None;
+  std::optional<WallClock::TimePoint> fetchTime;   // of the last successful fetch
+  WallClock::TimePoint throttledEndTime{};         // set by the last throttled fetch
+};
+
+using RemoteConfigValue = std::variant<bool, long long, double, std::string>;
+
+// The World's remote-configuration client (a service: RemoteConfigClient::Of(world)).
+class RemoteConfigClient {
+public:
+  // Reads remote_config.url, remote_config.fetch_timeout_s and
+  // remote_config.minimum_fetch_interval_s from the World's settings.
+  explicit RemoteConfigClient(World& world);
+  ~RemoteConfigClient();
+  RemoteConfigClient(const RemoteConfigClient&) = delete;
+  RemoteConfigClient& operator=(const RemoteConfigClient&) = delete;
+
+  static RemoteConfigClient& Of(World& world);
+
+  // Replaces the defaults (answered for keys that no activation holds).
+  void SetDefaults(const std::vector<std::pair<std::string, RemoteConfigValue>>& defaults);
+
+  RemoteConfigSettings settings() const;
+  // Applied on the worker thread; the task ends there.
+  std::shared_ptr<ServiceTask> SetSettingsAsync(RemoteConfigSettings settings);
+
+  // With the default cache age (the minimum fetch interval).
+  std::shared_ptr<ServiceTask> FetchAsync();
+  // A cache age of zero always goes to the server.
+  std::shared_ptr<ServiceTask> FetchAsync(std::chrono::milliseconds cacheAge);
+  // Makes the fetched values current; ends at once (completed either way).
+  std::shared_ptr<ServiceTask> ActivateAsync();
+
+  // The current value of a key converted to the type; nothing when the key
+  // is unknown or its text is not of that type.
+  std::optional<bool> GetBoolean(std::string_view key) const;
+  std::optional<long long> GetLong(std::string_view key) const;
+  std::optional<std::string> GetString(std::string_view key) const;
+
+  RemoteConfigInfo info() const;
+  // The URL fetched, after resolving a relative path.
+  const std::string& url() const { return url_; }
+
+  // A URL with a scheme stays as it is; an absolute path becomes file://;
+  // a relative path ("config/remote_config.json") is looked up below the
+  // folder that holds the settings' config directory (paths.config_dir,
+  // set by the program), then below the folders that hold the asset roots
+  // (the source or install tree, beside assets/), then the current
+  // directory, and becomes file:// of the first that exists.
+  static std::string ResolveUrl(const std::string& configured, const std::string& configDir = {});
+
+private:
+  struct Core;
+
+  World& world_;
+  std::string url_;
+  double defaultTimeoutSeconds_;
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+// Fonts: a TrueType/OpenType file opened through SDL2_ttf at the pixel sizes
+// asked for. The default font is the first of a fallback list that exists on
+// the machine, Japanese-capable fonts first.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+// A font file for text labels.
+class Font {
+public:
+  // Null (and a warning in the log) when the file cannot be opened.
+  static std::shared_ptr<Font> Load(const std::filesystem::path& file);
+  // The first loadable font of FallbackList(); null only when none is.
+  static std::shared_ptr<Font> Default();
+  // VL PGothic, VL Gothic, other Japanese gothics, Noto CJK, Droid fallback,
+  // then DejaVu Sans.
+  static const std::vector<std::string>& FallbackList();
+
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  // The font at a pixel size (cached); null on failure.
+  TTF_Font* AtSize(int pixels);
+  // Whether the font has a glyph for the Unicode code point.
+  bool HasGlyph(char32_t codePoint);
+  const std::filesystem::path& file() const { return file_; }
+  uint64_t id() const { return id_; }
+
+private:
+  explicit Font(std::filesystem::path file);
+  std::filesystem::path file_;
+  std::map<int, TTF_Font*> sizes_;
+  uint64_t id_;
+};
+
+}  // namespace engine

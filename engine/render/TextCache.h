@@ -1,0 +1,47 @@
+// Text pictures: UTF-8 strings rendered by SDL2_ttf into textures, cached by
+// text, font, pixel size, wrap width and alignment. Texts are rendered white
+// and tinted when drawn, so a colour change or a fade costs no new picture.
+// Entries unused for a while are dropped.
+#pragma once
+#include "engine/render/Font.h"
+#include "engine/render/Texture.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace engine {
+
+enum class TextAlign { Left, Center, Right };
+
+struct TextStyle {
+  std::shared_ptr<Font> font;  // null: Font::Default()
+  int pixelSize = 32;
+  int wrapWidth = 0;           // pixels; 0 breaks lines only at '\n'
+  TextAlign align = TextAlign::Left;
+};
+
+// Rendered texts for one world's renderers.
+class TextCache {
+public:
+  // The text in white on transparent; null for an empty text or when no font
+  // can be opened.
+  std::shared_ptr<Texture> Render(std::string_view utf8, const TextStyle& style);
+  // Counts a frame and drops pictures not asked for in the last kKeepFrames.
+  void EndFrame();
+  size_t size() const { return entries_.size(); }
+
+  static constexpr long kKeepFrames = 300;  // 5 seconds at 60 frames per second
+
+private:
+  struct Entry {
+    std::shared_ptr<Texture> texture;
+    long lastUsed = 0;
+  };
+  std::unordered_map<std::string, Entry> entries_;
+  std::string key_;
+  long frame_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+// Picture loading: PNG and SVG files through SDL2_image, kept in a cache by
+// file and size. SVG pictures are rasterised at the size asked for, so a
+// figure is drawn from pixels made for the screen it is shown on.
+#pragma once
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+namespace engine {
+
+// Loads one picture file without caching. width/height (pixels) apply to SVG
+// files: either may be 0 to keep the aspect ratio, both 0 for the picture's
+// own size; PNG files load at their own size. Null on failure, with the
+// reason in *error when given.
+std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width = 0, int height = 0,
+                                     std::string* error = nullptr);
+
+// The pictures loaded so far, shared by everything that draws them.
+class TextureCache {
+public:
+  // path: an existing file, else relative to an asset root (FindAsset).
+  // Null (and a warning in the log) when it cannot be loaded; a failure is
+  // not cached, so a file that appears later loads.
+  std::shared_ptr<Texture> Load(const std::string& path, int width = 0, int height = 0);
+  // The whole picture as a sprite.
+  std::shared_ptr<Sprite> LoadSprite(const std::string& path, float pixelsPerUnit = 100, Vec2 pivot = {0.5f, 0.5f},
+                                     int width = 0, int height = 0);
+  void Clear() { textures_.clear(); }
+  size_t size() const { return textures_.size(); }
+
+private:
+  std::map<std::tuple<std::string, int, int>, std::shared_ptr<Texture>> textures_;
+};
+
+}  // namespace engine

@@ -1,0 +1,205 @@
+// The "Matching" scene: the board with its background, the puzzle sets of
+// silhouettes (one is used per round), the start-point layouts, the parent
+// of the round's figures, the completion burst, the game canvas with the
+// back button and the touch blocker, the guide canvas with its speech
+// balloon, the completion canvas with its ribbon and star, and the
+// MatchingController that runs the round.
+#include "engine/render/Font.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ParticleBurst.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/SpriteRenderer.h"
+#include "engine/ui/Text.h"
+#include "game/core/GameManager.h"
+#include "game/matching/MatchingController.h"
+#include "game/scenes/Game.h"
+#include "game/scenes/MatchingSets.h"
+#include "game/scenes/SceneKit.h"
+#include "game/ui/UguiCanvas.h"
+#include "game/ui/UguiCanvasComplete.h"
+#include "game/ui/UguiCanvasGuide.h"
+#include "game/ui/UguiTextAdjuster.h"
+#include "game/ui/UguiTouchDetector.h"
+
+#include <cmath>
+#include <filesystem>
+
+namespace Kavuri::Pondra {
+
+using engine::Color;
+using engine::Vec2;
+
+namespace {
+
+const Color kInk{0.23f, 0.18f, 0.16f};
+const Color kBoardColor{0.93f, 0.96f, 0.86f};
+constexpr int kGuideOrder = 10;
+constexpr int kCompleteOrder = 20;
+constexpr int kBurstSortingOrder = 10;  // above every piece
+
+// Raises its list when its object becomes active: the scene's binding of the
+// completion burst to the touch blocker, which the round switches on when the
+// puzzle is solved.
+class ActivationEvent : public engine::Component {
+public:
+  engine::CallbackList<> onActivated;
+  void OnEnable() override { onActivated.Invoke(); }
+};
+
+engine::Camera* UiCamera() {
+  auto* gm = GameManager::Instance();
+  return gm ? gm->uiCamera.get() : nullptr;
+}
+
+std::shared_ptr<engine::Font> EnglishFont() {
+  static const char* candidates[] = {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf",
+                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  std::error_code ec;
+  for (const char* file : candidates)
+    if (std::filesystem::is_regular_file(file, ec)) return engine::Font::Load(file);
+  return nullptr;
+}
+
+engine::Text* AdjustedLabel(engine::GameObject* parent, const std::string& name, const std::string& japanese,
+                            const std::string& english, int fontSize, Color color, Vec2 position, Vec2 size) {
+  engine::Text* label = kit::Label(parent, name, japanese, fontSize, color, position, size);
+  auto* adjuster = label->gameObject()->AddComponent<UguiTextAdjuster>();
+  adjuster->englishText = english;
+  adjuster->englishFont = EnglishFont();
+  return label;
+}
+
+// The board: a world sprite behind everything that covers the fitted view.
+void BuildBackground(engine::World& world) {
+  const auto& device = world.device();
+  const float height = 2 * matching_scene::FittedOrthographicSize(device);
+  const float width = height * float(device.width) / float(device.height);
+  engine::GameObject* bg = world.CreateObject("Background");
+  bg->transform().localPosition = {0, 0, 1};
+  auto* renderer = bg->AddComponent<engine::SpriteRenderer>();
+  renderer->sprite = kit::Picture(world, "bg/matching_bg.svg", kit::kCanvasWidth);
+  renderer->sortingOrder = -100;
+  if (renderer->sprite) {
+    Vec2 size = renderer->sprite->worldSize();
+    bg->transform().localScale = {width / size.x, height / size.y, 1};
+  } else {
+    renderer->color = kBoardColor;
+  }
+}
+
+engine::ParticleBurst* BuildBurst(engine::World& world) {
+  engine::GameObject* object = world.CreateObject("CompleteEffect");
+  object->transform().localPosition = {0, 1.9f, -0.5f};
+  auto* burst = object->AddComponent<engine::ParticleBurst>();
+  burst->sprite = kit::Picture(world, "ui/sparkle.svg", 90);
+  burst->count = 48;
+  burst->lifetime = 1.8f;
+  burst->lifetimeJitter = 0.35f;
+  burst->speedMin = 2.5f;
+  burst->speedMax = 6.5f;
+  burst->gravity = {0, -4.5f};
+  burst->startSize = 0.55f;
+  burst->endSize = 0.25f;
+  burst->startColor = Color(1, 1, 1, 1);
+  burst->endColor = Color(1, 0.95f, 0.6f, 0);
+  burst->sortingOrder = kBurstSortingOrder;
+  return burst;
+}
+
+}  // namespace
+
+void BuildMatchingScene(engine::World& world, engine::Scene&) {
+  engine::Camera* camera =
+      kit::WorldCamera(world, "Main Camera", matching_scene::kBaseOrthographicSize, kBoardColor, true);
+  BuildBackground(world);
+
+  // The puzzle sets, each vehicle's pictures made once at its size on this screen.
+  const float pixelsPerUnit = matching_scene::PixelsPerUnit(world.device());
+  engine::GameObject* setsRoot = world.CreateObject("Sets");
+  std::vector<engine::Ref<engine::GameObject>> sets;
+  int setNumber = 0;
+  for (const auto& spec : matching_scene::PuzzleSets()) {
+    engine::GameObject* set = setsRoot->CreateChild("Set" + std::to_string(++setNumber));
+    const int pixels = int(std::ceil(spec.pieceUnits * pixelsPerUnit));
+    for (const auto& piece : spec.pieces) {
+      auto art = matching_scene::LoadFigureArt(piece.carId, pixels, spec.pieceUnits);
+      matching_scene::BuildPiece(world, &set->transform(), piece.carId, art, piece.position);
+    }
+    sets.emplace_back(set);
+  }
+
+  engine::GameObject* pointsRoot = world.CreateObject("SpringPoints");
+  std::vector<engine::Ref<engine::GameObject>> layouts;
+  int layoutNumber = 0;
+  for (const auto& layout : matching_scene::StartLayouts()) {
+    engine::GameObject* points = pointsRoot->CreateChild("Points" + std::to_string(++layoutNumber));
+    int i = 0;
+    for (Vec2 p : layout) points->CreateChild("Point" + std::to_string(++i))->transform().localPosition = {p.x, p.y, 0};
+    layouts.emplace_back(points);
+  }
+
+  engine::GameObject* items = world.CreateObject("Items");
+  engine::ParticleBurst* burst = BuildBurst(world);
+
+  // The game canvas: back button, and the touch blocker over everything.
+  engine::Camera* uiCamera = UiCamera();
+  engine::GameObject* gameCanvas = kit::Canvas(world, "CanvasGame", 0, uiCamera);
+  engine::Button* back = kit::Button(gameCanvas, "BackButton", kit::Picture(world, "ui/button_back.svg", 150),
+                                     {110, -110}, {150, 150}, {0, 1});
+  engine::GameObject* blocker = kit::Stretched(gameCanvas, "TouchBlock");
+  blocker->AddComponent<UguiTouchDetector>();
+  auto* activation = blocker->AddComponent<ActivationEvent>();
+  blocker->SetActive(false);
+  gameCanvas->AddComponent<UguiCanvasGame>();
+
+  // The guide: a tap anywhere closes it; the smiling star speaks the balloon.
+  engine::GameObject* guideObject = kit::Canvas(world, "CanvasGuide", kGuideOrder, uiCamera);
+  engine::GameObject* tapArea = kit::Stretched(guideObject, "GuideTapArea");
+  tapArea->AddComponent<UguiTouchDetector>();
+  auto* tapButton = tapArea->AddComponent<engine::Button>();
+  engine::Image* balloon =
+      kit::Image(guideObject, "Balloon", kit::Picture(world, "ui/balloon.svg", 600), {30, -300}, {600, 428});
+  balloon->raycastTarget = false;
+  AdjustedLabel(balloon->gameObject(), "Text", "おなじ かたちに\nのりものを はめてね！",
+                "Drag each vehicle\nonto its shape!", 50, kInk, {0, 40}, {520, 240});
+  kit::Image(balloon->gameObject(), "Speaker", kit::Picture(world, "ui/star.svg", 170), {-250, -250}, {170, 170})
+      ->raycastTarget = false;
+  auto* guide = guideObject->AddComponent<UguiCanvasGuide>();
+  guide->hideOnAwake = true;
+  guide->balloonRT = engine::RectTransform::Of(*balloon->gameObject());
+
+  // The completion layer: the star above a ribbon with its caption.
+  engine::GameObject* completeObject = kit::Canvas(world, "CanvasComplete", kCompleteOrder, uiCamera);
+  engine::Image* star =
+      kit::Image(completeObject, "Star", kit::Picture(world, "ui/star.svg", 520), {0, 150}, {520, 520});
+  engine::Image* ribbon =
+      kit::Image(completeObject, "Fig", kit::Picture(world, "ui/ribbon.svg", 680), {0, -170}, {680, 234});
+  star->raycastTarget = ribbon->raycastTarget = false;
+  AdjustedLabel(ribbon->gameObject(), "Caption", "できたね！", "You did it!", 72, Color::White(), {0, 12},
+                {460, 110});
+  auto* complete = completeObject->AddComponent<UguiCanvasComplete>();
+  complete->hideOnAwake = true;
+  complete->fig = engine::RectTransform::Of(*ribbon->gameObject());
+  complete->figStar = engine::RectTransform::Of(*star->gameObject());
+
+  engine::GameObject* controllerObject = world.CreateObject("MatchingController");
+  auto* controller = controllerObject->AddComponent<MatchingController>();
+  controller->canvas = gameCanvas->GetComponent<engine::Canvas>();
+  controller->completeEffectPS = burst;
+  controller->setsT = sets;
+  controller->itemsT = items;
+  controller->springPointsArray = layouts;
+  controller->mainCamera = camera;
+  controller->canvasGuide = guide;
+  controller->canvasComplete = complete;
+  controller->touchBlockGO = blocker;
+
+  back->onClick.Add(controller, [controller] { controller->ActionBackButton(); });
+  tapButton->onClick.Add(controller, [controller] { controller->ActionHideGuide(); });
+  activation->onActivated.Add(controller, [controller] { controller->PlayCompleteEffect(); });
+}
+
+}  // namespace Kavuri::Pondra

@@ -1,0 +1,60 @@
+// The matching scene's puzzle content: the puzzle sets (which vehicles, how
+// big, where their silhouettes lie on the board), the start-point layouts
+// where the figures come to rest, and the building of one piece with its
+// pictures (figure with and without drop shadow, silhouette, emboss) made
+// from the vehicle's SVG at the size it is shown on this screen.
+#pragma once
+#include "engine/base/Math.h"
+#include "engine/core/World.h"
+#include "engine/render/Sprite.h"
+
+#include <string>
+#include <vector>
+
+namespace Kavuri::Pondra::matching_scene {
+
+// The board is laid out for the world camera's base view (orthographic size
+// 5: 10 units tall, 5.625 wide on a 9:16 screen).
+constexpr float kBaseOrthographicSize = 5;
+
+struct PieceSpec {
+  int carId;                // "1" to "22"
+  engine::Vec2 position;    // world units, where its silhouette lies
+};
+
+struct PuzzleSet {
+  float pieceUnits;         // world units covered by a figure's 512 x 512 picture
+  std::vector<PieceSpec> pieces;
+};
+
+// Sets of three to six vehicles; together they hold all 22, each once.
+const std::vector<PuzzleSet>& PuzzleSets();
+// Each layout has six points; any first n of them suit a set of n pieces.
+const std::vector<std::vector<engine::Vec2>>& StartLayouts();
+
+// The orthographic size the round's camera fit gives on this device.
+float FittedOrthographicSize(const engine::DeviceProfile& device);
+// Screen pixels per world unit with the fitted camera.
+float PixelsPerUnit(const engine::DeviceProfile& device);
+
+// The pictures of one vehicle piece, all centred on the same point.
+struct FigureArt {
+  engine::SpritePtr figure;       // with its drop shadow
+  engine::SpritePtr plain;        // without
+  engine::SpritePtr silhouette;   // white with the figure's alpha; tinted, and the flash overlay
+  engine::SpritePtr emboss;
+  engine::Vec2 boundsCenter;      // the drawn part, local units
+  engine::Vec2 boundsSize;
+};
+
+// Loads assets/figures/<carId>.svg once at `pixels` and derives the rest;
+// the vehicle faces left, the way it drives off. Null sprites when missing.
+FigureArt LoadFigureArt(int carId, int pixels, float pieceUnits);
+
+// A piece: MatchingItem, Draggable, ShapeSnapTarget, a box collider over
+// the drawn part and a sorting group, with the children fig (and its flash),
+// fig_no_shadow (and its flash), silhouette and silhouette/emboss.
+engine::GameObject* BuildPiece(engine::World& world, engine::Transform* parent, int carId, const FigureArt& art,
+                               engine::Vec2 position);
+
+}  // namespace Kavuri::Pondra::matching_scene

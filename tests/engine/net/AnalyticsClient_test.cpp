@@ -1,0 +1,150 @@
+// The analytics client: one JSON line per call in analytics.jsonl, the trace,
+// and the background upload that drops only what the server has taken.
+#include "engine/net/AnalyticsClient.h"
+
+#include "engine/net/DataFile.h"
+#include "engine/net/WallClock.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+using namespace engine;
+using namespace std::chrono_literals;
+using nlohmann::json;
+using testing_support::LocalHttpServer;
+
+namespace {
+
+std::vector<json> LinesOf(const std::filesystem::path& file) {
+  std::vector<json> lines;
+  auto text = ReadWholeFile(file);
+  if (!text) return lines;
+  size_t start = 0;
+  while (start < text->size()) {
+    size_t end = text->find('\n', start);
+    lines.push_back(json::parse(text->substr(start, end - start)));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Waits in real time for the uploader (which runs on its own thread).
+template <class F>
+bool WaitFor(F done, std::chrono::milliseconds limit = 5s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+TEST(AnalyticsClient, EachCallIsOneLineInTheDataDirectoryAndOneTraceLine) {
+  testing_support::TestWorld tw;
+  WallClock::Of(tw.world()).Set(WallClock::TimePoint(std::chrono::milliseconds(1714566896789)));
+  auto& analytics = AnalyticsClient::Of(tw.world());
+  analytics.SetUserProperty("app_version", "1.0.0");
+  analytics.LogEvent("review_request_yes");
+  analytics.LogEvent("ATTDialogCallback", {{"att_status", "authorized"}});
+
+  auto lines = LinesOf(tw.dataDir() / "analytics.jsonl");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], (json{{"time", "2024-05-01T12:34:56.789Z"}, {"session", analytics.sessionId()},
+                            {"kind", "property"}, {"name", "app_version"}, {"value", "1.0.0"}}));
+  EXPECT_EQ(lines[1]["kind"], "event");
+  EXPECT_EQ(lines[1]["name"], "review_request_yes");
+  EXPECT_FALSE(lines[1].contains("params"));
+  EXPECT_EQ(lines[2]["params"], (json{{"att_status", "authorized"}}));
+  EXPECT_EQ(analytics.sessionId().size(), 16u);
+
+  auto traced = tw.TraceOf("analytics");
+  ASSERT_EQ(traced.size(), 3u);
+  EXPECT_EQ(traced[0]["kind"], "property");
+  EXPECT_EQ(traced[0]["name"], "app_version");
+  EXPECT_EQ(traced[0]["value"], "1.0.0");
+  EXPECT_EQ(traced[2]["params"], (json{{"att_status", "authorized"}}));
+  // Without an upload URL the lines stay.
+  EXPECT_EQ(analytics.pendingLines(), 3);
+}
+
+TEST(AnalyticsClient, LinesOfEarlierRunsAreKeptAndAppendedTo) {
+  testing_support::TestWorld tw;
+  AnalyticsClient::Of(tw.world()).LogEvent("first");
+  std::string firstSession = AnalyticsClient::Of(tw.world()).sessionId();
+  tw.Restart();
+  AnalyticsClient::Of(tw.world()).LogEvent("second");
+  auto lines = LinesOf(tw.dataDir() / "analytics.jsonl");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["name"], "first");
+  EXPECT_EQ(lines[1]["name"], "second");
+  EXPECT_NE(lines[0]["session"], lines[1]["session"]);
+  EXPECT_EQ(AnalyticsClient::Of(tw.world()).pendingLines(), 2);
+}
+
+class AnalyticsUploadTest : public ::testing::Test {
+protected:
+  LocalHttpServer server;
+  testing_support::TestWorld tw;
+  void SetUp() override {
+    tw->settings().Set("analytics.upload_url", server.url("/collect"));
+    tw->settings().Set("analytics.batch_size", 2);
+    tw->settings().Set("analytics.upload_interval_s", 0.1);
+  }
+  std::filesystem::path file() { return tw.dataDir() / "analytics.jsonl"; }
+};
+
+TEST_F(AnalyticsUploadTest, AFullBatchIsPostedAtOnceAndTheRestWhenFlushed) {
+  tw->settings().Set("analytics.upload_interval_s", 60);
+  auto& analytics = AnalyticsClient::Of(tw.world());
+  analytics.LogEvent("a");
+  analytics.LogEvent("b");
+  analytics.LogEvent("c");
+  ASSERT_TRUE(WaitFor([&] { return analytics.pendingLines() == 1; }));
+  EXPECT_EQ(server.requestCount(), 1);
+  analytics.Flush();
+  ASSERT_TRUE(WaitFor([&] { return analytics.pendingLines() == 0; }));
+  auto posts = server.requests();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].method, "POST");
+  EXPECT_EQ(posts[0].target, "/collect");
+  auto first = json::parse(posts[0].body.substr(0, posts[0].body.find('\n')));
+  EXPECT_EQ(first["name"], "a");
+  EXPECT_EQ(std::count(posts[0].body.begin(), posts[0].body.end(), '\n'), 2);
+  EXPECT_EQ(std::count(posts[1].body.begin(), posts[1].body.end(), '\n'), 1);
+  EXPECT_TRUE(LinesOf(file()).empty());
+}
+
+TEST_F(AnalyticsUploadTest, AFailedUploadKeepsTheLinesForTheNextTry) {
+  server.SetMode(LocalHttpServer::Mode::ServerError);
+  auto& analytics = AnalyticsClient::Of(tw.world());
+  analytics.LogEvent("kept");
+  ASSERT_TRUE(server.WaitForRequests(1));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(analytics.pendingLines(), 1);
+  ASSERT_EQ(LinesOf(file()).size(), 1u);
+
+  server.SetMode(LocalHttpServer::Mode::Ok);
+  ASSERT_TRUE(WaitFor([&] { return analytics.pendingLines() == 0; }));
+  auto posts = server.requests();
+  ASSERT_GE(posts.size(), 2u);
+  EXPECT_EQ(posts.back().body, posts.front().body);  // the same line, sent again
+  EXPECT_TRUE(LinesOf(file()).empty());
+}
+
+TEST_F(AnalyticsUploadTest, LinesLeftByAnOfflineRunAreUploadedByTheNext) {
+  server.SetMode(LocalHttpServer::Mode::Hang);
+  AnalyticsClient::Of(tw.world()).LogEvent("offline");
+  ASSERT_TRUE(server.WaitForRequests(1));
+  tw.Restart();  // the hanging upload is abandoned with its world
+  SetUp();
+  ASSERT_EQ(LinesOf(file()).size(), 1u);
+  server.SetMode(LocalHttpServer::Mode::Ok);
+  auto& analytics = AnalyticsClient::Of(tw.world());
+  ASSERT_TRUE(WaitFor([&] { return analytics.pendingLines() == 0; }));
+  EXPECT_EQ(json::parse(server.requests().back().body)["name"], "offline");
+}
+
+}  // namespace

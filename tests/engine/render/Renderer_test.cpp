@@ -1,0 +1,118 @@
+// The software renderer drawing draw lists: placement (origin bottom-left),
+// textures, tints, clears, texture refresh and PNG output.
+#include "engine/render/Renderer.h"
+
+#include "engine/render/TextureCache.h"
+
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+using engine::DrawItem;
+using engine::DrawList;
+using engine::Renderer;
+using engine::Rgba8;
+using engine::Texture;
+
+void Quad(DrawList& list, const Texture* tex, Rgba8 color, float x0, float y0, float x1, float y1) {
+  DrawItem& q = list.AddQuad(tex, color);
+  q.v[0] = {x0, y0, 0, 1};
+  q.v[1] = {x1, y0, 1, 1};
+  q.v[2] = {x1, y1, 1, 0};
+  q.v[3] = {x0, y1, 0, 0};
+}
+
+constexpr Rgba8 kBlack{0, 0, 0, 255};
+constexpr Rgba8 kRed{255, 0, 0, 255};
+
+class SoftwareRenderer : public ::testing::Test {
+protected:
+  std::unique_ptr<Renderer> r = Renderer::CreateSoftware(64, 48);
+};
+
+TEST_F(SoftwareRenderer, QuadsLandInScreenPixelsWithTheOriginBottomLeft) {
+  ASSERT_TRUE(r);
+  DrawList list;
+  Quad(list, nullptr, kRed, 10, 5, 30, 15);
+  r->Clear(engine::Color::Black());
+  r->Draw(list);
+  EXPECT_EQ(r->ReadPixel(20, 10), kRed);
+  EXPECT_EQ(r->ReadPixel(20, 30), kBlack);
+  EXPECT_EQ(r->ReadPixel(5, 10), kBlack);
+  // Stored rows run from the top: the quad sits in the lower rows.
+  auto pixels = r->ReadPixels();
+  EXPECT_EQ(pixels->GetPixel(20, 47 - 10), kRed);
+  EXPECT_EQ(pixels->GetPixel(20, 10), kBlack);
+}
+
+TEST_F(SoftwareRenderer, TexturesAreSampledAndTintedByTheVertexColour) {
+  // Left half red, right half green. (SDL's software sampler maps texture
+  // coordinates 0..1 onto texel 0..width-1, so the seam sits a little right
+  // of the middle; the samples below stay clear of it.)
+  auto tex = Texture::Create(64, 1);
+  for (int x = 0; x < 64; ++x) tex->SetPixel(x, 0, x < 32 ? Rgba8{255, 0, 0, 255} : Rgba8{0, 255, 0, 255});
+  DrawList list;
+  Quad(list, tex.get(), {255, 255, 255, 255}, 0, 0, 64, 24);
+  Quad(list, tex.get(), {128, 128, 128, 255}, 0, 24, 64, 48);
+  r->Clear(engine::Color::Black());
+  r->Draw(list);
+  EXPECT_EQ(r->ReadPixel(10, 10), kRed);
+  EXPECT_EQ(r->ReadPixel(54, 10), (Rgba8{0, 255, 0, 255}));
+  Rgba8 dim = r->ReadPixel(10, 36);
+  EXPECT_NEAR(dim.r, 128, 2);
+  EXPECT_EQ(dim.g, 0);
+  EXPECT_EQ(r->lastDrawCalls(), 1) << "quads of one texture go in one batch";
+}
+
+TEST_F(SoftwareRenderer, TranslucentQuadsBlendOverWhatIsBelow) {
+  DrawList list;
+  Quad(list, nullptr, kRed, 0, 0, 64, 48);
+  Quad(list, nullptr, {0, 0, 255, 128}, 0, 0, 64, 48);
+  r->Draw(list);
+  Rgba8 p = r->ReadPixel(30, 30);
+  EXPECT_NEAR(p.r, 127, 3);
+  EXPECT_NEAR(p.b, 128, 3);
+}
+
+TEST_F(SoftwareRenderer, ClearsFillOnlyTheirViewport) {
+  DrawList list;
+  list.AddClear(engine::Color(0, 0, 1, 1), {0, 0, 32, 48});
+  r->Clear(engine::Color::Black());
+  r->Draw(list);
+  EXPECT_EQ(r->ReadPixel(10, 10), (Rgba8{0, 0, 255, 255}));
+  EXPECT_EQ(r->ReadPixel(50, 10), kBlack);
+}
+
+TEST_F(SoftwareRenderer, ChangedPixelsAreUploadedAgain) {
+  auto tex = Texture::Create(1, 1);
+  tex->SetPixel(0, 0, kRed);
+  DrawList list;
+  Quad(list, tex.get(), {255, 255, 255, 255}, 0, 0, 64, 48);
+  r->Draw(list);
+  EXPECT_EQ(r->ReadPixel(5, 5), kRed);
+  tex->SetPixel(0, 0, {0, 255, 0, 255});
+  r->Draw(list);
+  EXPECT_EQ(r->ReadPixel(5, 5), (Rgba8{0, 255, 0, 255}));
+  EXPECT_EQ(r->gpuTextureCount(), 1u);
+}
+
+TEST_F(SoftwareRenderer, ScreenshotIsAnOpaquePngOfTheFrame) {
+  DrawList list;
+  Quad(list, nullptr, kRed, 0, 0, 32, 48);
+  r->Clear(engine::Color::Clear());
+  r->Draw(list);
+  auto file = std::filesystem::temp_directory_path() / ("pondra-shot-" + std::to_string(::getpid()) + ".png");
+  ASSERT_TRUE(r->SaveScreenshot(file));
+  auto loaded = engine::LoadTexture(file);
+  std::filesystem::remove(file);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->width(), 64);
+  EXPECT_EQ(loaded->height(), 48);
+  EXPECT_EQ(loaded->GetPixel(10, 10), kRed);
+  EXPECT_EQ(loaded->GetPixel(50, 10), kBlack);
+  EXPECT_FALSE(r->SaveScreenshot("/nonexistent-dir/x.png"));
+}
+
+}  // namespace
