@@ -78,6 +78,35 @@ void Renderer::Flush(SDL_Texture* texture) {
   indices_.clear();
 }
 
+bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture, float screenHeight) {
+  const DrawVertex* v = item.v;
+  // Corners in order lower-left, lower-right, upper-right, upper-left.
+  if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[3].x || v[1].x != v[2].x) return false;
+  if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
+  if (v[1].x <= v[0].x || v[2].y <= v[1].y) return false;
+  constexpr float kMinArea = 256.0f * 256.0f;  // pixels
+  if ((v[1].x - v[0].x) * (v[2].y - v[1].y) < kMinArea) return false;
+  if (!vertices_.empty()) Flush(texture);
+  int tw = 0, th = 0;
+  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  float u0 = std::min(v[0].u, v[1].u), u1 = std::max(v[0].u, v[1].u);
+  float t0 = std::min(v[0].v, v[3].v), t1 = std::max(v[0].v, v[3].v);
+  SDL_Rect src{int(std::lround(u0 * tw)), int(std::lround(t0 * th)), int(std::lround((u1 - u0) * tw)),
+               int(std::lround((t1 - t0) * th))};
+  if (src.w <= 0 || src.h <= 0) return false;
+  SDL_FRect dst{v[0].x, screenHeight - v[3].y, v[1].x - v[0].x, v[3].y - v[0].y};
+  int flip = SDL_FLIP_NONE;
+  if (v[0].u > v[1].u) flip |= SDL_FLIP_HORIZONTAL;
+  if (v[0].v < v[3].v) flip |= SDL_FLIP_VERTICAL;  // texture v runs down, screen y up
+  SDL_SetTextureColorMod(texture, item.color.r, item.color.g, item.color.b);
+  SDL_SetTextureAlphaMod(texture, item.color.a);
+  SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+  SDL_SetTextureColorMod(texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(texture, 255);
+  ++lastDrawCalls_;
+  return true;
+}
+
 void Renderer::Draw(const DrawList& list) {
   lastDrawCalls_ = 0;
   const float h = float(height_);
@@ -109,6 +138,10 @@ void Renderer::Draw(const DrawList& list) {
         continue;
       }
     }
+    // SDL's software geometry path leaves a seam along the diagonal of large
+    // textured quads; a large upright quad is copied as a rectangle instead
+    // (small ones stay batched).
+    if (target_ && currentSdl && CopyUpright(item, currentSdl, h)) continue;
     const int base = int(vertices_.size());
     const SDL_Color c{item.color.r, item.color.g, item.color.b, item.color.a};
     for (const DrawVertex& v : item.v) vertices_.push_back(SDL_Vertex{{v.x, h - v.y}, c, {v.u, v.v}});

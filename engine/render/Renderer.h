@@ -65,6 +65,7 @@ private:
   Renderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height);
   SDL_Texture* GpuTexture(const Texture* texture);
   void Flush(SDL_Texture* texture);
+  bool CopyUpright(const DrawItem& item, SDL_Texture* texture, float screenHeight);
 
   struct GpuEntry {
     SDL_Texture* texture = nullptr;

@@ -56,6 +56,20 @@ void InputSystem::Run(World&, FramePhase) {
 
 // ---------------------------------------------------------------- raycasts
 
+namespace {
+// A graphic inside a nested canvas is raycast by that canvas's own raycaster
+// when it has one: a hidden nested layer (raycaster off) lets touches through.
+bool NestedRaycasterEnabled(GameObject& object, Canvas& root) {
+  for (Transform* t = &object.transform(); t; t = t->parent()) {
+    GameObject* o = t->gameObject();
+    if (o == root.gameObject()) return true;
+    if (o->GetComponent<Canvas>())
+      if (auto* raycaster = o->GetComponent<GraphicRaycaster>()) return raycaster->isActiveAndEnabled();
+  }
+  return true;
+}
+}  // namespace
+
 PointerHit InputSystem::RaycastUI(Vec2 screen) {
   std::vector<UiNode> nodes;
   for (Canvas* canvas : RootCanvasesTopmostFirst(world_)) {
@@ -66,6 +80,7 @@ PointerHit InputSystem::RaycastUI(Vec2 screen) {
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
       const UiNode& n = *it;
       if (!n.graphic || !n.graphic->raycastTarget || !n.group.blocksRaycasts) continue;
+      if (!NestedRaycasterEnabled(*n.graphic->gameObject(), *canvas)) continue;
       Affine2D inv;
       if (!n.toScreen.Invert(inv)) continue;
       if (!n.localRect.Contains(inv.Apply(screen))) continue;

@@ -157,6 +157,24 @@ TEST_F(PointerTest, ShownCanvasBlocksTheWorldAndHiddenOneLetsThrough) {
   EXPECT_EQ(Tap(540, 960), (Strings{"Piece:down", "Piece:up", "Piece:click"}));
 }
 
+TEST_F(PointerTest, AHiddenNestedLayerLetsTouchesThroughToItsParentCanvas) {
+  // A loading layer nested in a transition canvas, hidden as the game hides it.
+  Canvas* root = MakeCanvas(w, "Transition", 10);
+  GameObject* layer = root->gameObject()->CreateChild("Loading");
+  layer->AddComponent<RectTransform>()->Stretch();
+  layer->AddComponent<Canvas>();
+  auto* group = layer->AddComponent<CanvasGroup>();
+  auto* raycaster = layer->AddComponent<GraphicRaycaster>();
+  Record(MakeBlocker(*layer->GetComponent<Canvas>(), "LoadingBackground"));
+  Record(MakePiece(w, "Piece", {0, 0, 0}));
+  tw.StepFrames(1);
+  EXPECT_EQ(Tap(540, 960), (Strings{"LoadingBackground:down", "LoadingBackground:up", "LoadingBackground:click"}));
+  group->alpha = 0;
+  group->interactable = false;
+  raycaster->SetEnabled(false);
+  EXPECT_EQ(Tap(540, 960), (Strings{"Piece:down", "Piece:up", "Piece:click"}));
+}
+
 TEST_F(PointerTest, WhatLetsTouchesThroughACanvas) {
   struct Case {
     const char* name;
