@@ -1,0 +1,196 @@
+// AudioMixer: voice bookkeeping and the float32 mixing loop.
+#include "engine/audio/AudioMixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+constexpr uint64_t kUnitStep = uint64_t(1) << 32;
+constexpr float kFractionScale = 1.0f / 4294967296.0f;
+}  // namespace
+
+AudioMixer::AudioMixer(int sampleRate) : sampleRate_(sampleRate) { groups_[0] = Group{}; }
+
+long long AudioMixer::FrameAt(double audioClockSeconds) const {
+  return std::llround(audioClockSeconds * sampleRate_);
+}
+
+int AudioMixer::CreateGroup() {
+  std::lock_guard lock(mutex_);
+  int id = nextGroup_++;
+  groups_[id] = Group{};
+  return id;
+}
+
+void AudioMixer::DestroyGroup(int group) {
+  if (group == 0) return;
+  std::lock_guard lock(mutex_);
+  groups_.erase(group);
+  std::erase_if(voices_, [&](const Voice& v) { return v.group == group; });
+}
+
+void AudioMixer::SetGroupVolume(int group, float volume) {
+  std::lock_guard lock(mutex_);
+  if (auto it = groups_.find(group); it != groups_.end()) it->second.volume = volume;
+}
+
+void AudioMixer::SetGroupMute(int group, bool mute) {
+  std::lock_guard lock(mutex_);
+  if (auto it = groups_.find(group); it != groups_.end()) it->second.mute = mute;
+}
+
+void AudioMixer::SetGroupPaused(int group, bool paused) {
+  std::lock_guard lock(mutex_);
+  if (auto it = groups_.find(group); it != groups_.end()) it->second.paused = paused;
+}
+
+int AudioMixer::StartVoice(const VoiceStart& start) {
+  if (!start.clip || start.clip->samples() == 0) return 0;
+  std::lock_guard lock(mutex_);
+  if (!groups_.count(start.group)) return 0;
+  Voice v{};
+  v.id = nextVoice_++;
+  v.group = start.group;
+  v.clip = start.clip;
+  v.volume = start.volume;
+  v.loop = start.loop;
+  v.startFrame = start.startFrame;
+  v.step = start.clip->frequency() == sampleRate_
+               ? kUnitStep
+               : uint64_t(std::llround(double(start.clip->frequency()) / sampleRate_ * double(kUnitStep)));
+  voices_.push_back(std::move(v));
+  return voices_.back().id;
+}
+
+void AudioMixer::StopVoice(int voice) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(voices_, [&](const Voice& v) { return v.id == voice; });
+}
+
+void AudioMixer::StopVoiceAt(int voice, long long frame) {
+  std::lock_guard lock(mutex_);
+  for (auto& v : voices_)
+    if (v.id == voice) v.stopFrame = std::min(v.stopFrame, frame);
+}
+
+void AudioMixer::StopGroup(int group) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(voices_, [&](const Voice& v) { return v.group == group; });
+}
+
+void AudioMixer::SetVoiceLoop(int voice, bool loop) {
+  std::lock_guard lock(mutex_);
+  for (auto& v : voices_)
+    if (v.id == voice) v.loop = loop;
+}
+
+bool AudioMixer::IsVoiceActive(int voice) const {
+  if (voice == 0) return false;
+  std::lock_guard lock(mutex_);
+  return std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; });
+}
+
+int AudioMixer::activeVoiceCount() const {
+  std::lock_guard lock(mutex_);
+  return int(voices_.size());
+}
+
+void AudioMixer::SetMasterVolume(float volume) {
+  std::lock_guard lock(mutex_);
+  master_ = volume;
+}
+
+void AudioMixer::Mix(float* out, int frames) {
+  std::fill(out, out + size_t(frames) * kChannels, 0.0f);
+  std::lock_guard lock(mutex_);
+  const long long t0 = framesMixed_.load(std::memory_order_relaxed);
+  const long long t1 = t0 + frames;
+  for (auto& v : voices_) {
+    auto g = groups_.find(v.group);
+    if (g == groups_.end() || v.stopFrame <= t0) {
+      v.finished = true;
+      continue;
+    }
+    if (g->second.paused) continue;
+    long long begin = 0;
+    if (!v.started) {
+      if (v.startFrame >= t1) continue;
+      begin = std::max(0LL, v.startFrame - t0);
+    }
+    long long end = v.stopFrame < t1 ? v.stopFrame - t0 : frames;
+    if (end <= begin) {
+      v.finished = true;
+      continue;
+    }
+    v.started = true;
+    float gain = g->second.mute ? 0.0f : v.volume * g->second.volume;
+    bool more = Render(v, gain, out, int(begin), int(end - begin));
+    if (!more || end < frames) v.finished = true;
+  }
+  std::erase_if(voices_, [](const Voice& v) { return v.finished; });
+  for (size_t i = 0, n = size_t(frames) * kChannels; i < n; ++i) out[i] = std::clamp(out[i] * master_, -1.0f, 1.0f);
+  framesMixed_.store(t1, std::memory_order_release);
+}
+
+bool AudioMixer::Render(Voice& v, float gain, float* out, int offset, int count) {
+  const AudioClip& clip = *v.clip;
+  const long long length = clip.samples();
+  const int ch = clip.channels();
+  const float* d = clip.data();
+  float* o = out + size_t(offset) * kChannels;
+
+  if (v.step == kUnitStep) {
+    // Same rate: copy whole runs up to the clip's end, wrapping when looping.
+    long long left = count;
+    while (left > 0) {
+      long long run = std::min(left, length - v.position);
+      if (gain != 0.0f) {
+        const float* s = d + v.position * ch;
+        if (ch == 1) {
+          for (long long i = 0; i < run; ++i) {
+            float x = s[i] * gain;
+            o[2 * i] += x;
+            o[2 * i + 1] += x;
+          }
+        } else {
+          for (long long i = 0; i < 2 * run; ++i) o[i] += s[i] * gain;
+        }
+      }
+      v.position += run;
+      o += 2 * run;
+      left -= run;
+      if (v.position >= length) {
+        if (!v.loop) return false;
+        v.position = 0;
+      }
+    }
+    return true;
+  }
+
+  // Another rate: linear interpolation between neighbouring clip frames.
+  for (int i = 0; i < count; ++i) {
+    long long p = v.position;
+    long long q = p + 1 < length ? p + 1 : (v.loop ? 0 : p);
+    float t = float(v.fraction) * kFractionScale;
+    float l0 = d[p * ch], l1 = d[q * ch];
+    float left = l0 + (l1 - l0) * t;
+    float right = left;
+    if (ch == 2) {
+      float r0 = d[p * ch + 1], r1 = d[q * ch + 1];
+      right = r0 + (r1 - r0) * t;
+    }
+    o[2 * i] += left * gain;
+    o[2 * i + 1] += right * gain;
+    uint64_t f = uint64_t(v.fraction) + v.step;
+    v.position += (long long)(f >> 32);
+    v.fraction = uint32_t(f);
+    if (v.position >= length) {
+      if (!v.loop) return false;
+      v.position %= length;
+    }
+  }
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+// The mixer: sums every live voice into interleaved stereo float32 blocks and
+// keeps the audio clock. A voice is one playing clip (a source's track or a
+// one-shot); voices belong to a group (one per audio source) whose volume,
+// mute and pause apply to all of them. The voice list is guarded by one lock
+// because the SDL device mixes on its own thread; the main thread only takes
+// it for short edits.
+//
+// Timing is sample-exact: a voice scheduled for frame F contributes its first
+// sample to output frame F, and a stop scheduled for frame F silences it from
+// frame F on. The audio clock (dspTime) is the number of frames mixed so far
+// divided by the sample rate.
+#pragma once
+#include "engine/audio/AudioClip.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// Mixes the voices of every audio source of one world.
+class AudioMixer {
+public:
+  static constexpr int kChannels = 2;
+  static constexpr long long kNever = INT64_MAX;
+
+  explicit AudioMixer(int sampleRate = 44100);
+
+  int sampleRate() const { return sampleRate_; }
+  long long framesMixed() const { return framesMixed_.load(std::memory_order_acquire); }
+  double dspTime() const { return double(framesMixed()) / sampleRate_; }  // seconds
+  // The output frame that a time on the audio clock falls on (nearest).
+  long long FrameAt(double audioClockSeconds) const;
+
+  // Groups. Group 0 always exists (volume 1, audible, running).
+  int CreateGroup();
+  void DestroyGroup(int group);  // stops its voices
+  void SetGroupVolume(int group, float volume);
+  void SetGroupMute(int group, bool mute);
+  // A paused group's voices hold their place; pending starts wait too.
+  void SetGroupPaused(int group, bool paused);
+
+  struct VoiceStart {
+    AudioClipPtr clip;
+    int group = 0;
+    float volume = 1;
+    bool loop = false;
+    long long startFrame = 0;  // output frame of the first sample; the past means at once
+  };
+  // The new voice's id; 0 (no voice) without a clip or with an unknown group.
+  int StartVoice(const VoiceStart& start);
+  void StopVoice(int voice);
+  // Ends the voice just before output frame `frame` (at once if it is past).
+  void StopVoiceAt(int voice, long long frame);
+  void StopGroup(int group);
+  void SetVoiceLoop(int voice, bool loop);
+  // Scheduled or sounding, until it ends or is stopped.
+  bool IsVoiceActive(int voice) const;
+  int activeVoiceCount() const;
+
+  void SetMasterVolume(float volume);
+
+  // Overwrites `frames` interleaved stereo frames of `out` with the mix and
+  // advances the clock by `frames`.
+  void Mix(float* out, int frames);
+
+private:
+  struct Group {
+    float volume = 1;
+    bool mute = false;
+    bool paused = false;
+  };
+  struct Voice {
+    int id;
+    int group;
+    AudioClipPtr clip;
+    float volume;
+    bool loop;
+    bool started = false;
+    bool finished = false;
+    long long startFrame;
+    long long stopFrame = kNever;
+    long long position = 0;   // clip frame
+    uint32_t fraction = 0;    // 32-bit fraction of a clip frame
+    uint64_t step;            // clip frames per output frame, 32.32 fixed point
+  };
+  // Adds `count` output frames of the voice to out from `offset`; false when
+  // the clip ran out (a voice that does not loop).
+  bool Render(Voice& v, float gain, float* out, int offset, int count);
+
+  const int sampleRate_;
+  std::atomic<long long> framesMixed_{0};
+  mutable std::mutex mutex_;
+  std::vector<Voice> voices_;
+  std::unordered_map<int, Group> groups_;
+  int nextGroup_ = 1;
+  int nextVoice_ = 1;
+  float master_ = 1;
+};
+
+}  // namespace engine
