@@ -59,6 +59,7 @@ World::World(WorldConfig config)
       random_(config.seed),
       tweens_(std::make_unique<TweenManager>()),
       persistent_(std::make_unique<Scene>()) {
+  tweens_->UseFrameClock();
   persistent_->name_ = "DontDestroyOnLoad";
   persistent_->loaded_ = true;
   persistent_->handle_ = -1;
@@ -698,6 +699,7 @@ void World::Step(double realDelta) {
   else gameExtra_ += time_.deltaTime;
   time_.time = double(gameTicks_) / 60.0 + gameExtra_;
 
+  tweens_->BeginFrame();
   mainThread_.Drain();                                   // 1
   ProcessSceneOperations();
   RunSystems(FramePhase::Input);                         // 2

@@ -11,11 +11,10 @@
 namespace {
 using namespace ui_test;
 
-// A tween made between frames belongs to the next frame, which does not
-// advance it: Start() runs that frame, then the tween's own time begins.
+// A tween made between frames is advanced from the next frame on, so its
+// time runs from the last frame's time.
 class UiTweens : public ::testing::Test {
 protected:
-  void Start() { tw.StepFrames(1); }
   testing_support::TestWorld tw;
   World& w = tw.world();
   Canvas* canvas = MakeCanvas(w, "Dialog");
@@ -26,7 +25,6 @@ protected:
 
 TEST_F(UiTweens, CanvasGroupFadeEndsExactlyOnTime) {
   FadeTo(*group, 0, 0.3f);
-  Start();
   tw.StepFrames(9);
   EXPECT_GT(group->alpha, 0);
   EXPECT_LT(group->alpha, 1);
@@ -36,17 +34,14 @@ TEST_F(UiTweens, CanvasGroupFadeEndsExactlyOnTime) {
 
 TEST_F(UiTweens, AnchoredPositionMovesOneOrBothAxes) {
   AnchorPosYTo(*frame, 8, 0.3f).SetEase(Ease::Linear);
-  Start();
   tw.StepFrames(9);
   EXPECT_NEAR(frame->anchoredPosition().y, 79, 0.01f);
   tw.StepFrames(9);
   EXPECT_EQ(frame->anchoredPosition(), (Vec2{0, 8}));
   AnchorPosXTo(*frame, 40, 0.1f);
-  Start();
   tw.StepFrames(6);
   EXPECT_EQ(frame->anchoredPosition(), (Vec2{40, 8}));
   AnchorPosTo(*frame, {-5, -6}, 0.1f);
-  Start();
   tw.StepFrames(6);
   EXPECT_EQ(frame->anchoredPosition(), (Vec2{-5, -6}));
   EXPECT_FLOAT_EQ(frame->transform().localPosition.x, -5);
@@ -57,14 +52,12 @@ TEST_F(UiTweens, ColourAndAlphaTweensOfImagesAndSprites) {
   FadeTo(*image, 0.25f, 0.2f);
   auto* sprite = w.CreateObject("Fig")->AddComponent<SpriteRenderer>();
   ColorTo(*sprite, {0.5f, 0.5f, 0.5f, 1}, 0.4f);
-  Start();
   tw.StepFrames(12);
   EXPECT_EQ(image->color, (Color{1, 0, 0, 0.25f}));
   tw.StepFrames(12);
   EXPECT_EQ(sprite->color, (Color{0.5f, 0.5f, 0.5f, 1}));
   ColorTo(*image, Color::White(), 0.2f);
   FadeTo(*sprite, 0, 0.2f);
-  Start();
   tw.StepFrames(12);
   EXPECT_EQ(image->color, Color::White());
   EXPECT_EQ(sprite->color, (Color{0.5f, 0.5f, 0.5f, 0}));
