@@ -1,0 +1,95 @@
+// The local HTTP server of the tests, kept out of the header so that only
+// this file compiles cpp-httplib.
+#include "tests/support/LocalHttpServer.h"
+
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace testing_support {
+
+struct LocalHttpServer::Impl {
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  Mode mode_ = Mode::Ok;
+  std::string body_ = "{}";
+  std::vector<Received> received_;
+  bool stopping_ = false;
+
+  void Answer(const httplib::Request& q, httplib::Response& r) {
+    std::unique_lock lock(mutex_);
+    received_.push_back({q.method, q.target, q.body});
+    changed_.notify_all();
+    switch (mode_) {
+      case Mode::Ok: r.status = 200; r.set_content(body_, "application/json"); break;
+      case Mode::NotFound: r.status = 404; r.set_content("no such page", "text/plain"); break;
+      case Mode::ServerError: r.status = 500; r.set_content("server error", "text/plain"); break;
+      case Mode::NotJson: r.status = 200; r.set_content("<html>not json</html>", "text/html"); break;
+      case Mode::Hang:
+        changed_.wait(lock, [this] { return stopping_; });
+        r.status = 503;
+        break;
+    }
+  }
+};
+
+LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
+  Impl* d = impl_.get();
+  d->server_.Get(".*", [d](const httplib::Request& q, httplib::Response& r) { d->Answer(q, r); });
+  d->server_.Post(".*", [d](const httplib::Request& q, httplib::Response& r) { d->Answer(q, r); });
+  d->port_ = d->server_.bind_to_any_port("127.0.0.1");
+  d->thread_ = std::thread([d] { d->server_.listen_after_bind(); });
+}
+
+LocalHttpServer::~LocalHttpServer() {
+  {
+    std::lock_guard lock(impl_->mutex_);
+    impl_->stopping_ = true;
+  }
+  impl_->changed_.notify_all();
+  impl_->server_.stop();
+  impl_->thread_.join();
+}
+
+std::string LocalHttpServer::base() const { return "http://127.0.0.1:" + std::to_string(impl_->port_); }
+
+void LocalHttpServer::SetMode(Mode mode) {
+  std::lock_guard lock(impl_->mutex_);
+  impl_->mode_ = mode;
+}
+
+void LocalHttpServer::SetBody(std::string body) {
+  std::lock_guard lock(impl_->mutex_);
+  impl_->body_ = std::move(body);
+}
+
+std::vector<LocalHttpServer::Received> LocalHttpServer::requests() const {
+  std::lock_guard lock(impl_->mutex_);
+  return impl_->received_;
+}
+
+int LocalHttpServer::requestCount() const {
+  std::lock_guard lock(impl_->mutex_);
+  return int(impl_->received_.size());
+}
+
+bool LocalHttpServer::WaitForRequests(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(impl_->mutex_);
+  return impl_->changed_.wait_for(lock, timeout, [&] { return int(impl_->received_.size()) >= count; });
+}
+
+}  // namespace testing_support
