@@ -2,14 +2,42 @@
 
 #include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/Collider2D.h"
 #include "engine/ui/InputSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "game/matching/Draggable.h"
+#include "game/matching/MatchingController.h"
+#include "game/matching/MatchingItem.h"
+#include "game/matching/ShapeSnapTarget.h"
 
 #include <algorithm>
 
 namespace pondra_app {
 
 using engine::Vec2;
+using Kavuri::Pondra::Draggable;
+using Kavuri::Pondra::MatchingController;
+using Kavuri::Pondra::MatchingItem;
+using Kavuri::Pondra::ShapeSnapTarget;
+
+namespace {
+constexpr int kDragFrames = 40;       // the finger travels for 2/3 s
+constexpr int kSettleFrames = 14;     // then wobbles a pixel so the figure catches up
+constexpr double kFlyInSeconds = 1.5; // figures fly in for up to 1.3 s
+constexpr double kGuideTapChance = 0.5;
+
+bool Reaches(engine::World& world, Vec2 screen, const engine::GameObject& object) {
+  engine::PointerHit hit = engine::InputSystem::Of(world).Raycast(screen);
+  for (auto* t = hit.object ? &hit.object->transform() : nullptr; t; t = t->parent())
+    if (t->gameObject() == &object) return true;
+  return false;
+}
+
+Vec2 ToScreen(engine::Camera& camera, Vec2 world) {
+  engine::Vec3 s = camera.WorldToScreenPoint({world.x, world.y, 0});
+  return {s.x, s.y};
+}
+}  // namespace
 
 bool ScreenPointOf(engine::World& world, engine::GameObject& object, Vec2& point) {
   if (auto* rect = object.GetComponent<engine::RectTransform>()) {
@@ -36,23 +64,102 @@ int Priority(const std::string& name) {
 }  // namespace
 
 bool Autoplay::PlanPress(engine::World& world) {
-  auto& input = engine::InputSystem::Of(world);
   std::vector<std::pair<int, Vec2>> candidates;
   for (auto* button : world.FindObjectsOfType<engine::Button>()) {
     if (!button->IsInteractable()) continue;
     Vec2 p;
     if (!ScreenPointOf(world, *button->gameObject(), p)) continue;
     // Only what a finger would really reach: the press must land on it.
-    engine::PointerHit hit = input.Raycast(p);
-    bool reaches = false;
-    for (auto* t = hit.object ? &hit.object->transform() : nullptr; t; t = t->parent())
-      if (t->gameObject() == button->gameObject()) reaches = true;
-    if (reaches) candidates.emplace_back(Priority(button->gameObject()->name()), p);
+    if (Reaches(world, p, *button->gameObject())) candidates.emplace_back(Priority(button->gameObject()->name()), p);
   }
   if (candidates.empty()) return false;
   std::stable_sort(candidates.begin(), candidates.end(), [](auto& a, auto& b) { return a.first < b.first; });
   gesture_ = {{candidates.front().second, candidates.front().second}, 0};
   return true;
+}
+
+void Autoplay::PlanDrag(Vec2 from, Vec2 to) {
+  gesture_ = {{from}, 0};
+  for (int i = 1; i <= kDragFrames; ++i) {
+    float t = float(i) / kDragFrames;
+    float eased = t * t * (3 - 2 * t);
+    gesture_.points.push_back(Vec2::Lerp(from, to, eased));
+  }
+  for (int i = 0; i < kSettleFrames; ++i) gesture_.points.push_back(to + Vec2{i % 2 ? 1.0f : -1.0f, 0});
+  gesture_.points.push_back(to);
+}
+
+bool Autoplay::PlanMatching(engine::World& world, MatchingController& round) {
+  double now = world.time().unscaledTime;
+  if (roundObjectId_ != round.gameObject()->id()) {
+    roundObjectId_ = round.gameObject()->id();
+    ++rounds_;
+    figuresSeenAt_ = -1;
+    guideTapped_ = false;
+    drags_ = 0;
+    triedWrong_.clear();
+  }
+  if (round.isClearing()) return false;
+  engine::Camera* camera = engine::Camera::Main(world);
+  if (!camera) return false;
+
+  std::vector<MatchingItem*> resting;
+  for (auto& ref : round.items())
+    if (MatchingItem* item = ref.get(); item && item->draggable && !item->draggable->isCorrect) resting.push_back(item);
+  if (round.items().empty()) {
+    // The guide is up: every other round the child taps it away.
+    if (guideTapped_ || rounds_ % 2 == 0) return false;
+    engine::GameObject* tapArea = world.Find("GuideTapArea");
+    Vec2 centre{world.device().width * 0.5f, world.device().height * 0.5f};
+    if (!tapArea || !Reaches(world, centre, *tapArea)) return false;
+    guideTapped_ = true;
+    gesture_ = {{centre, centre}, 0};
+    return true;
+  }
+  if (figuresSeenAt_ < 0) figuresSeenAt_ = now;
+  if (now - figuresSeenAt_ < kFlyInSeconds || resting.empty()) return false;
+
+  std::shuffle(resting.begin(), resting.end(), random_);
+  for (MatchingItem* item : resting) {
+    // Where to press: the figure's middle, or another part of it that is not covered.
+    auto* collider = item->GetComponent<engine::Collider2D>();
+    if (!collider) continue;
+    engine::WorldShape2D shape = collider->worldShape();
+    Vec2 press;
+    bool found = false;
+    for (Vec2 f : {Vec2{0, 0}, Vec2{-0.5f, 0}, Vec2{0.5f, 0}, Vec2{0, 0.5f}, Vec2{0, -0.5f}, Vec2{-0.5f, 0.5f},
+                   Vec2{0.5f, -0.5f}}) {
+      press = ToScreen(*camera, shape.center + shape.axisX * f.x + shape.axisY * f.y);
+      if (Reaches(world, press, *item->gameObject())) {
+        found = true;
+        break;
+      }
+    }
+    if (!found) continue;
+
+    const std::string& type = item->type;
+    const ShapeSnapTarget* own = nullptr;
+    std::vector<const ShapeSnapTarget*> others;
+    for (auto& t : round.snapTargets()) {
+      if (!t) continue;
+      if (t->type == type) own = t.get();
+      else others.push_back(t.get());
+    }
+    if (!own) continue;
+    const ShapeSnapTarget* target = own;
+    // Most rounds begin with a mistake; later figures now and then.
+    const double chance = drags_ == 0 ? firstWrongDropChance : wrongDropChance;
+    if (!others.empty() && !triedWrong_.count(type) && std::uniform_real_distribution<double>(0, 1)(random_) < chance) {
+      target = others[std::uniform_int_distribution<size_t>(0, others.size() - 1)(random_)];
+      triedWrong_.insert(type);
+    }
+    // The figure floats above the finger: aim the finger below the silhouette.
+    Vec2 at = target->transform().position().xy() - Vec2{0, Draggable::kLiftUnits};
+    PlanDrag(press, ToScreen(*camera, at));
+    ++drags_;
+    return true;
+  }
+  return false;
 }
 
 void Autoplay::Tick(engine::World& world) {
@@ -68,6 +175,11 @@ void Autoplay::Tick(engine::World& world) {
     return;
   }
   if (idleSince_ < 0) idleSince_ = now;
+  if (auto* round = world.FindObjectOfType<MatchingController>()) {
+    if (now - idleSince_ < dragThinkSeconds) return;
+    if (!PlanMatching(world, *round)) idleSince_ = now - dragThinkSeconds + 0.25;
+    return;
+  }
   if (now - idleSince_ < thinkSeconds) return;
   if (!PlanPress(world)) idleSince_ = now - thinkSeconds + 0.25;  // look again soon
 }

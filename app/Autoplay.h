@@ -1,12 +1,20 @@
 // The built-in player of --autoplay: looks at what is on the screen and
 // presses it through pointer input only, as a child would, so the game loop
-// keeps turning without a person.
+// keeps turning without a person. In a matching round it drags each figure
+// from where it rests to its own silhouette, now and then trying a wrong one
+// first.
 #pragma once
 #include "engine/base/Math.h"
 #include "engine/core/World.h"
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
+
+namespace Kavuri::Pondra {
+class MatchingController;
+}
 
 namespace pondra_app {
 
@@ -15,8 +23,13 @@ public:
   // Called before every frame is stepped.
   void Tick(engine::World& world);
 
-  // Seconds of real time the player waits before each press.
+  // Seconds of real time the player waits before each press or drag.
   double thinkSeconds = 1.5;
+  double dragThinkSeconds = 0.7;
+  // Chance that a drag goes to another vehicle's silhouette first: the
+  // round's first drag, and any other figure's first drag.
+  double firstWrongDropChance = 0.7;
+  double wrongDropChance = 0.15;
 
 private:
   struct Gesture {
@@ -24,8 +37,20 @@ private:
     size_t next = 0;
   };
   bool PlanPress(engine::World& world);
+  // In a matching round: plans a drag (or a tap on the guide) and returns true,
+  // or returns false with nothing to do yet. Buttons are left alone meanwhile.
+  bool PlanMatching(engine::World& world, Kavuri::Pondra::MatchingController& round);
+  void PlanDrag(engine::Vec2 from, engine::Vec2 to);
+
   Gesture gesture_;
   double idleSince_ = -1;
+  double figuresSeenAt_ = -1;
+  int roundObjectId_ = 0;  // the object of the round being played
+  int rounds_ = 0;
+  bool guideTapped_ = false;
+  int drags_ = 0;  // planned in this round
+  std::set<std::string> triedWrong_;  // car ids already dropped on a wrong silhouette this round
+  std::mt19937 random_{20240607};      // the player's own choices leave the game's random draws alone
 };
 
 // Screen point (pixels, origin bottom-left) at the centre of an object: a UI

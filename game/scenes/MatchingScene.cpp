@@ -17,6 +17,7 @@
 #include "game/matching/MatchingController.h"
 #include "game/scenes/Game.h"
 #include "game/scenes/MatchingSets.h"
+#include "game/scenes/PuzzleSetArt.h"
 #include "game/scenes/SceneKit.h"
 #include "game/ui/UguiCanvas.h"
 #include "game/ui/UguiCanvasComplete.h"
@@ -36,7 +37,10 @@ namespace {
 
 const Color kInk{0.23f, 0.18f, 0.16f};
 const Color kBoardColor{0.93f, 0.96f, 0.86f};
-constexpr int kGuideOrder = 10;
+// The guide lies under the game canvas, so that the back button stays in
+// reach while the guide's tap area covers the rest of the screen.
+constexpr int kGameOrder = 5;
+constexpr int kGuideOrder = 0;
 constexpr int kCompleteOrder = 20;
 constexpr int kBurstSortingOrder = 10;  // above every piece
 
@@ -116,18 +120,20 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
       kit::WorldCamera(world, "Main Camera", matching_scene::kBaseOrthographicSize, kBoardColor, true);
   BuildBackground(world);
 
-  // The puzzle sets, each vehicle's pictures made once at its size on this screen.
+  // The puzzle sets, inactive until the round chooses one; each vehicle's
+  // pictures are made when its set is first shown, at its size on this screen.
   const float pixelsPerUnit = matching_scene::PixelsPerUnit(world.device());
   engine::GameObject* setsRoot = world.CreateObject("Sets");
   std::vector<engine::Ref<engine::GameObject>> sets;
   int setNumber = 0;
-  for (const auto& spec : matching_scene::PuzzleSets()) {
+  for (const auto& puzzle : matching_scene::PuzzleSets()) {
     engine::GameObject* set = setsRoot->CreateChild("Set" + std::to_string(++setNumber));
-    const int pixels = int(std::ceil(spec.pieceUnits * pixelsPerUnit));
-    for (const auto& piece : spec.pieces) {
-      auto art = matching_scene::LoadFigureArt(piece.carId, pixels, spec.pieceUnits);
-      matching_scene::BuildPiece(world, &set->transform(), piece.carId, art, piece.position);
-    }
+    auto* art = set->AddComponent<matching_scene::PuzzleSetArt>();
+    art->pieceUnits = puzzle.pieceUnits;
+    art->pixels = int(std::ceil(puzzle.pieceUnits * pixelsPerUnit));
+    for (const auto& piece : puzzle.pieces)
+      matching_scene::BuildPiece(world, &set->transform(), piece.carId, piece.position);
+    set->SetActive(false);
     sets.emplace_back(set);
   }
 
@@ -146,7 +152,7 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
 
   // The game canvas: back button, and the touch blocker over everything.
   engine::Camera* uiCamera = UiCamera();
-  engine::GameObject* gameCanvas = kit::Canvas(world, "CanvasGame", 0, uiCamera);
+  engine::GameObject* gameCanvas = kit::Canvas(world, "CanvasGame", kGameOrder, uiCamera);
   engine::Button* back = kit::Button(gameCanvas, "BackButton", kit::Picture(world, "ui/button_back.svg", 150),
                                      {110, -110}, {150, 150}, {0, 1});
   engine::GameObject* blocker = kit::Stretched(gameCanvas, "TouchBlock");
@@ -161,11 +167,11 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
   tapArea->AddComponent<UguiTouchDetector>();
   auto* tapButton = tapArea->AddComponent<engine::Button>();
   engine::Image* balloon =
-      kit::Image(guideObject, "Balloon", kit::Picture(world, "ui/balloon.svg", 600), {30, -300}, {600, 428});
+      kit::Image(guideObject, "Balloon", kit::Picture(world, "ui/balloon.svg", 660), {30, -300}, {660, 471});
   balloon->raycastTarget = false;
   AdjustedLabel(balloon->gameObject(), "Text", "おなじ かたちに\nのりものを はめてね！",
-                "Drag each vehicle\nonto its shape!", 50, kInk, {0, 40}, {520, 240});
-  kit::Image(balloon->gameObject(), "Speaker", kit::Picture(world, "ui/star.svg", 170), {-250, -250}, {170, 170})
+                "Drag each vehicle\nonto its shape!", 48, kInk, {0, 44}, {580, 250});
+  kit::Image(balloon->gameObject(), "Speaker", kit::Picture(world, "ui/star.svg", 180), {-270, -270}, {180, 180})
       ->raycastTarget = false;
   auto* guide = guideObject->AddComponent<UguiCanvasGuide>();
   guide->hideOnAwake = true;

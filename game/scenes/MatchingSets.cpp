@@ -28,7 +28,7 @@ constexpr float kEmbossDepth = 0.009f;
 constexpr float kEmbossStrength = 0.8f;
 
 // Silhouettes of one set should not be confused: every set mixes a boxy
-// van or bus, a car, a truck and a special machine.
+// van or bus, a car, a truck and a working machine.
 const std::vector<PuzzleSet> kSets = {
     {2.05f, {{1, {-1.30f, 2.80f}}, {8, {1.30f, 2.55f}}, {5, {0.00f, 0.90f}}}},
     {1.85f, {{3, {-1.35f, 2.85f}}, {4, {1.35f, 2.80f}}, {12, {-1.30f, 1.00f}}, {9, {1.35f, 1.00f}}}},
@@ -68,10 +68,15 @@ engine::SpriteRenderer* AddSprite(engine::GameObject* object, engine::SpritePtr 
 }
 
 // A figure child with its flash overlay: the figure's white shape, clear until it flashes.
-void AddFigure(engine::GameObject* piece, const char* name, engine::SpritePtr sprite, const FigureArt& art) {
+void AddFigure(engine::GameObject* piece, const char* name) {
   engine::GameObject* figure = piece->CreateChild(name);
-  AddSprite(figure, std::move(sprite), 0);
-  AddSprite(figure->CreateChild(MatchingItem::kFlashChild), art.silhouette, 1, engine::Color(1, 1, 1, 0));
+  AddSprite(figure, nullptr, 0);
+  AddSprite(figure->CreateChild(MatchingItem::kFlashChild), nullptr, 1, engine::Color(1, 1, 1, 0));
+}
+
+void SetSprite(engine::GameObject& piece, const char* path, engine::SpritePtr sprite) {
+  if (engine::GameObject* o = piece.Find(path))
+    if (auto* renderer = o->GetComponent<engine::SpriteRenderer>()) renderer->sprite = std::move(sprite);
 }
 }  // namespace
 
@@ -130,25 +135,33 @@ FigureArt LoadFigureArt(int carId, int pixels, float pieceUnits) {
   return art;
 }
 
-engine::GameObject* BuildPiece(engine::World& world, engine::Transform* parent, int carId, const FigureArt& art,
-                               Vec2 position) {
+engine::GameObject* BuildPiece(engine::World& world, engine::Transform* parent, int carId, Vec2 position) {
   engine::GameObject* piece = world.CreateObject("car_" + std::to_string(carId), parent);
   piece->transform().localPosition = {position.x, position.y, 0};
-
-  AddFigure(piece, MatchingItem::kFigPath, art.figure, art);
-  AddFigure(piece, MatchingItem::kFigNoShadowPath, art.plain, art);
+  AddFigure(piece, MatchingItem::kFigPath);
+  AddFigure(piece, MatchingItem::kFigNoShadowPath);
   engine::GameObject* silhouette = piece->CreateChild(MatchingItem::kSilhouettePath);
-  AddSprite(silhouette, art.silhouette, 0);
-  AddSprite(silhouette->CreateChild("emboss"), art.emboss, 1);
-
-  auto* collider = piece->AddComponent<engine::BoxCollider2D>();
-  collider->offset = art.boundsCenter;
-  collider->size = art.boundsSize * kTouchMargin;
+  AddSprite(silhouette, nullptr, 0);
+  AddSprite(silhouette->CreateChild("emboss"), nullptr, 1);
+  piece->AddComponent<engine::BoxCollider2D>();
   piece->AddComponent<engine::SortingGroup>();
   piece->AddComponent<Draggable>();
   piece->AddComponent<ShapeSnapTarget>();
   piece->AddComponent<MatchingItem>()->type = std::to_string(carId);
   return piece;
+}
+
+void ApplyFigureArt(engine::GameObject& piece, const FigureArt& art) {
+  SetSprite(piece, MatchingItem::kFigPath, art.figure);
+  SetSprite(piece, "fig/flash", art.silhouette);
+  SetSprite(piece, MatchingItem::kFigNoShadowPath, art.plain);
+  SetSprite(piece, "fig_no_shadow/flash", art.silhouette);
+  SetSprite(piece, MatchingItem::kSilhouettePath, art.silhouette);
+  SetSprite(piece, MatchingItem::kEmbossPath, art.emboss);
+  if (auto* collider = piece.GetComponent<engine::BoxCollider2D>()) {
+    collider->offset = art.boundsCenter;
+    collider->size = art.boundsSize * kTouchMargin;
+  }
 }
 
 }  // namespace Kavuri::Pondra::matching_scene

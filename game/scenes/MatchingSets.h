@@ -17,14 +17,14 @@ namespace Kavuri::Pondra::matching_scene {
 // 5: 10 units tall, 5.625 wide on a 9:16 screen).
 constexpr float kBaseOrthographicSize = 5;
 
-struct PieceSpec {
+struct PiecePlace {
   int carId;                // "1" to "22"
   engine::Vec2 position;    // world units, where its silhouette lies
 };
 
 struct PuzzleSet {
   float pieceUnits;         // world units covered by a figure's 512 x 512 picture
-  std::vector<PieceSpec> pieces;
+  std::vector<PiecePlace> pieces;
 };
 
 // Sets of three to six vehicles; together they hold all 22, each once.
@@ -51,10 +51,12 @@ struct FigureArt {
 // the vehicle faces left, the way it drives off. Null sprites when missing.
 FigureArt LoadFigureArt(int carId, int pixels, float pieceUnits);
 
-// A piece: MatchingItem, Draggable, ShapeSnapTarget, a box collider over
-// the drawn part and a sorting group, with the children fig (and its flash),
-// fig_no_shadow (and its flash), silhouette and silhouette/emboss.
-engine::GameObject* BuildPiece(engine::World& world, engine::Transform* parent, int carId, const FigureArt& art,
-                               engine::Vec2 position);
+// A piece named "car_<id>": MatchingItem, Draggable, ShapeSnapTarget, a box
+// collider and a sorting group, with the children fig (and its flash),
+// fig_no_shadow (and its flash), silhouette and silhouette/emboss, still
+// without pictures.
+engine::GameObject* BuildPiece(engine::World& world, engine::Transform* parent, int carId, engine::Vec2 position);
+// Puts the pictures into a piece's sprites and fits its collider over the drawn part.
+void ApplyFigureArt(engine::GameObject& piece, const FigureArt& art);
 
 }  // namespace Kavuri::Pondra::matching_scene

@@ -13,7 +13,9 @@ namespace {
 void Put(std::vector<unsigned char>& b, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.push_back((unsigned char)(v >> (8 * i)));
 }
-void Tag(std::vector<unsigned char>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void Tag(std::vector<unsigned char>& b, const char* tag) {
+  for (int i = 0; i < 4; ++i) b.push_back((unsigned char)tag[i]);
+}
 
 // A RIFF/WAVE file with one fmt chunk (extensible when asked) and one data
 // chunk, with an odd-sized chunk before the data to test padding.

@@ -22,6 +22,13 @@
 
 namespace engine {
 namespace {
+// "prefix<n>" (built in two steps: GCC 12 warns falsely on "x" + to_string).
+std::string Key(const char* prefix, long long n) {
+  std::string key = prefix;
+  key += std::to_string(n);
+  return key;
+}
+
 namespace fs = std::filesystem;
 
 std::string ReadText(const fs::path& file) {
@@ -83,9 +90,9 @@ TEST_F(PrefsTest, AllThreeTypesReadBackExactlyFromTheFile) {
     store.SetInt("min", INT_MIN);
     store.SetInt("max", INT_MAX);
     store.SetInt("HOWMANYGAMES", 12);
-    for (size_t i = 0; i < std::size(floats); ++i) store.SetFloat("f" + std::to_string(i), floats[i]);
+    for (size_t i = 0; i < std::size(floats); ++i) store.SetFloat(Key("f", i), floats[i]);
     store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
-    for (size_t i = 0; i < std::size(strings); ++i) store.SetString("s" + std::to_string(i), strings[i]);
+    for (size_t i = 0; i < std::size(strings); ++i) store.SetString(Key("s", i), strings[i]);
     store.SetString("キー", "value");
     ASSERT_TRUE(store.Save());
   }
@@ -96,10 +103,10 @@ TEST_F(PrefsTest, AllThreeTypesReadBackExactlyFromTheFile) {
   EXPECT_EQ(loaded.GetInt("max"), INT_MAX);
   EXPECT_EQ(loaded.GetInt("HOWMANYGAMES"), 12);
   for (size_t i = 0; i < std::size(floats); ++i)
-    EXPECT_EQ(std::bit_cast<uint32_t>(loaded.GetFloat("f" + std::to_string(i))), std::bit_cast<uint32_t>(floats[i]))
+    EXPECT_EQ(std::bit_cast<uint32_t>(loaded.GetFloat(Key("f", i))), std::bit_cast<uint32_t>(floats[i]))
         << "float " << floats[i];
   EXPECT_TRUE(std::isnan(loaded.GetFloat("nan")));
-  for (size_t i = 0; i < std::size(strings); ++i) EXPECT_EQ(loaded.GetString("s" + std::to_string(i)), strings[i]);
+  for (size_t i = 0; i < std::size(strings); ++i) EXPECT_EQ(loaded.GetString(Key("s", i)), strings[i]);
   EXPECT_EQ(loaded.GetString("キー"), "value");
   EXPECT_TRUE(warnings_.empty());
 }
@@ -291,9 +298,9 @@ TEST_F(PrefsTest, TextThatIsNotUtf8IsSavedWithReplacementCharacters) {
 // strings growing in length so that later files are larger.
 void ApplyState(PrefStore& store, int k) {
   store.SetInt("count", k);
-  store.SetInt("i" + std::to_string(k), k * 7);
-  store.SetFloat("f" + std::to_string(k), 1.0f / float(k));
-  store.SetString("s" + std::to_string(k), std::string(size_t(k % 200), char('a' + k % 26)));
+  store.SetInt(Key("i", k), k * 7);
+  store.SetFloat(Key("f", k), 1.0f / float(k));
+  store.SetString(Key("s", k), std::string(size_t(k % 200), char('a' + k % 26)));
 }
 
 // True when the store is exactly the state after save number k.
