@@ -571,6 +571,22 @@ Scene* World::activeScene() const {
 
 // ---------------------------------------------------------------- tasks
 
+// Marks a task whose coroutine has run to its end; an exception that escaped
+// it is logged, not thrown across the frame.
+void World::NoteIfFinished(TaskRecord* r) {
+  if (!r->task.handle_.done()) return;
+  r->finished = true;
+  if (auto err = r->task.handle_.promise().error) {
+    try {
+      std::rethrow_exception(err);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("Task failed: ") + e.what());
+    } catch (...) {
+      Log::Error("Task failed");
+    }
+  }
+}
+
 void World::StartTask(Component* owner, Task task) {
   if (!task.handle_) return;
   auto record = std::make_unique<TaskRecord>();
@@ -586,18 +602,7 @@ void World::StartTask(Component* owner, Task task) {
   currentTask_ = raw;
   raw->resume.resume();
   currentTask_ = previous;
-  if (raw->task.handle_.done()) {
-    raw->finished = true;
-    if (auto err = raw->task.handle_.promise().error) {
-      try {
-        std::rethrow_exception(err);
-      } catch (const std::exception& e) {
-        Log::Error(std::string("Task failed: ") + e.what());
-      } catch (...) {
-        Log::Error("Task failed");
-      }
-    }
-  }
+  NoteIfFinished(raw);
   if (!resumingTasks_ && !currentTask_)
     std::erase_if(tasks_, [](auto& r) { return r->finished || r->cancelled; });
 }
@@ -666,18 +671,7 @@ void World::ResumeTasks(bool endOfFrame) {
     currentTask_ = r;
     r->resume.resume();
     currentTask_ = nullptr;
-    if (r->task.handle_.done()) {
-      r->finished = true;
-      if (auto err = r->task.handle_.promise().error) {
-        try {
-          std::rethrow_exception(err);
-        } catch (const std::exception& e) {
-          Log::Error(std::string("Task failed: ") + e.what());
-        } catch (...) {
-          Log::Error("Task failed");
-        }
-      }
-    }
+    NoteIfFinished(r);
   }
   inEndOfFrame_ = false;
   resumingTasks_ = false;

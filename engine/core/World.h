@@ -231,6 +231,7 @@ private:
   void RunStarts();
   void RunUpdates(bool late);
   void ResumeTasks(bool endOfFrame);
+  void NoteIfFinished(TaskRecord* record);
   void RunSystems(FramePhase phase);
   void ForEachComponent(const std::function<void(Component*)>& f);
   GameObject* CloneTree(const GameObject& original, Transform* parent);

@@ -170,3 +170,19 @@ TEST_F(TaskTest, ATaskMayDestroyItsOwnObject) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TaskErrorTest, AnExceptionInATaskIsLoggedAndTheFrameGoesOn) {
+  testing_support::TestWorld tw({.useDataDir = false});
+  auto* host = tw->CreateObject("host")->AddComponent<Host>();
+  host->StartTask([]() -> Task {
+    co_await NextFrame{};
+    throw std::runtime_error("wheel fell off");
+  }());
+  EXPECT_NO_THROW(tw.StepFrames(2));
+  EXPECT_TRUE(tw.log().Contains("Task failed: wheel fell off"));
+  EXPECT_EQ(tw->runningTaskCount(), 0);
+}
+
+}  // namespace
