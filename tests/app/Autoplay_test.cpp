@@ -27,8 +27,9 @@ TEST(AutoplayTest, PlaysTheLoopRoundTwiceInTwoMinutes) {
   EXPECT_GE(effects["matching_complete"], 2);
   EXPECT_GE(effects["matching_correct"], 6) << "at least three pieces a round";
   EXPECT_GE(effects["matching_grab"], effects["matching_correct"]);
-  for (auto& l : game.TraceOf("pointer"))
+  for (auto& l : game.TraceOf("pointer")) {
     if (l["op"] == "down") EXPECT_FALSE(l["target"].is_null()) << "the player only presses what is there: " << l;
+  }
 }
 
 }  // namespace
