@@ -28,7 +28,9 @@ TEST(AutoplayTest, PlaysTheLoopRoundTwiceInTwoMinutes) {
   EXPECT_GE(effects["matching_correct"], 6) << "at least three pieces a round";
   EXPECT_GE(effects["matching_grab"], effects["matching_correct"]);
   for (auto& l : game.TraceOf("pointer")) {
-    if (l["op"] == "down") EXPECT_FALSE(l["target"].is_null()) << "the player only presses what is there: " << l;
+    if (l["op"] == "down") {
+      EXPECT_FALSE(l["target"].is_null()) << "the player only presses what is there: " << l;
+    }
   }
 }
 
