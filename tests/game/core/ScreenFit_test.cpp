@@ -1,0 +1,54 @@
+// The fit area that keeps the UI inside the safe area and clear of the banner.
+#include "game/ads/GoogleMobileAdsClient.h"
+#include "game/core/GameManager.h"
+#include "tests/support/GameWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using Kavuri::Pondra::GameManager;
+
+namespace {
+
+struct FitCase {
+  const char* name;
+  engine::Rect safeArea;  // on a 1080 x 1920 phone at density 3
+  bool bannerOn;
+  engine::Vec2 min, max;
+};
+
+class ScreenFitTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(ScreenFitTest, TheFitAreaFollowsTheSafeAreaAndTheBanner) {
+  const FitCase& c = GetParam();
+  testing_support::GameWorldOptions options;
+  options.launch = false;
+  testing_support::GameWorld game(options);
+  game->device().safeArea = c.safeArea;
+  auto config = game.dataDir() / "remote.json";
+  std::ofstream(config) << R"({"Banner_on": )" << (c.bannerOn ? "true" : "false") << "}";
+  game->settings().Set("remote_config.url", "file://" + config.string());
+  game.Launch();
+  game.StepSeconds(1);
+  GameManager* gm = GameManager::Instance();
+  EXPECT_NEAR(gm->fitRectAnchorMin.x, c.min.x, 1e-6);
+  EXPECT_NEAR(gm->fitRectAnchorMin.y, c.min.y, 1e-6);
+  EXPECT_NEAR(gm->fitRectAnchorMax.x, c.max.x, 1e-6);
+  EXPECT_NEAR(gm->fitRectAnchorMax.y, c.max.y, 1e-6);
+  EXPECT_FALSE(gm->adClient()->isChangeBannerHeightInPixels) << "the flag is cleared after the fit";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phones, ScreenFitTest,
+    ::testing::Values(
+        // Banner 50 x 3 = 150 and margin 10 x 3 = 30: 180 / 1920.
+        FitCase{"full_safe_area_banner_on", {0, 0, 1080, 1920}, true, {0, 0.09375f}, {1, 1}},
+        FitCase{"full_safe_area_banner_off", {0, 0, 1080, 1920}, false, {0, 0}, {1, 1}},
+        FitCase{"bottom_inset_banner_off", {0, 60, 1080, 1860}, false, {0, 0.03125f}, {1, 1}},
+        // The inset adds to the banner room: (150 + 30) + 60 = 240.
+        FitCase{"bottom_inset_banner_on", {0, 60, 1080, 1860}, true, {0, 0.125f}, {1, 1}},
+        FitCase{"side_insets", {80, 0, 920, 1920}, false, {80.0f / 1080, 0}, {1000.0f / 1080, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
