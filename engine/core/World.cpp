@@ -276,15 +276,20 @@ void World::RunConstruction(const std::function<void()>& build) {
   pendingAwake_.clear();
   for (auto* c : pending) {
     if (c->destroyed_ || !c->object_->activeInHierarchy() || c->object_->destroyQueued_) continue;
-    if (!c->awoken_) {
-      c->awoken_ = true;
-      c->Awake();
-    }
-    if (!c->destroyed_ && c->enabled_ && !c->onEnableCalled_ && c->object_->activeInHierarchy() &&
-        !c->object_->destroyQueued_) {
-      c->onEnableCalled_ = true;
-      c->OnEnable();
-    }
+    WakeAndEnable(c);
+  }
+}
+
+void World::WakeAndEnable(Component* c) {
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    c->Awake();
+  }
+  // The creation hook may have destroyed or disabled it (a duplicate singleton).
+  if (!c->destroyed_ && c->enabled_ && !c->onEnableCalled_ && c->object_->activeInHierarchy() &&
+      !c->object_->destroyQueued_) {
+    c->onEnableCalled_ = true;
+    c->OnEnable();
   }
 }
 
@@ -294,24 +299,13 @@ void World::AwakeComponent(Component* c) {
     return;
   }
   if (!c->object_->activeInHierarchy()) return;  // on first activation
-  c->awoken_ = true;
-  c->Awake();
-  if (!c->destroyed_ && c->enabled_ && c->object_->activeInHierarchy()) {
-    c->onEnableCalled_ = true;
-    c->OnEnable();
-  }
+  WakeAndEnable(c);
 }
 
 void World::EnableComponent(Component* c) {
   if (constructionDepth_ > 0 && !c->awoken_) return;
   if (!c->object_->activeInHierarchy() || c->onEnableCalled_) return;
-  if (!c->awoken_) {
-    c->awoken_ = true;
-    c->Awake();
-    if (c->destroyed_ || !c->enabled_) return;
-  }
-  c->onEnableCalled_ = true;
-  c->OnEnable();
+  WakeAndEnable(c);
 }
 
 void World::DisableComponent(Component* c) {
@@ -339,14 +333,7 @@ void World::OnActivationChanged(GameObject* object, bool wasActive) {
       Component* c = o->components_[i].get();
       if (c->destroyed_) continue;
       if (nowActive) {
-        if (!c->awoken_) {
-          c->awoken_ = true;
-          c->Awake();
-        }
-        if (!c->destroyed_ && c->enabled_ && !c->onEnableCalled_ && o->activeInHierarchy()) {
-          c->onEnableCalled_ = true;
-          c->OnEnable();
-        }
+        WakeAndEnable(c);
       } else if (c->onEnableCalled_) {
         c->onEnableCalled_ = false;
         c->OnDisable();

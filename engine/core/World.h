@@ -221,6 +221,8 @@ private:
   void RunConstruction(const std::function<void()>& build);
   void AwakeTree(GameObject* object);
   void AwakeComponent(Component* c);
+  // Creation hook if not yet run, then the enable hook if it is live and active.
+  void WakeAndEnable(Component* c);
   void EnableComponent(Component* c);
   void DisableComponent(Component* c);
   void OnActivationChanged(GameObject* object, bool wasActive);
