@@ -172,13 +172,19 @@ public:
   int shows = 0;
 };
 
-TEST(SceneFlowTest, WithAnAdTheCanvasGoesAfterThreeSecondsAndTheStartWaitsForTheAdClient) {
-  GameWorld game(With([](auto& o) { o.launch = false; }));
+// Launches past the first opportunities with an interstitial waiting, and
+// lets the title start.
+void LaunchWithAReadyAd(GameWorld& game) {
   game->prefs().SetInt("prefKeyHowManyCallInterstitial", 10);
   game->RegisterTemplate("GoogleMobileAdsManager",
                          [](World&, GameObject& root) { root.AddComponent<ReadyManager>(); });
   game.Launch();
   game.StepSeconds(2);
+}
+
+TEST(SceneFlowTest, WithAnAdTheCanvasGoesAfterThreeSecondsAndTheStartWaitsForTheAdClient) {
+  GameWorld game(With([](auto& o) { o.launch = false; }));
+  LaunchWithAReadyAd(game);
   GameManager::Instance()->GoToMatching();
   long long loaded = -1;
   ASSERT_TRUE(game.StepUntil([&] { return (loaded = game.FrameOf("scene", {{"name", "Matching"}})) >= 0; }));
@@ -199,11 +205,7 @@ TEST(SceneFlowTest, WithAnAdTheCanvasGoesAfterThreeSecondsAndTheStartWaitsForThe
 
 TEST(SceneFlowTest, ASecondEndCallbackForOneOfferIsIgnored) {
   GameWorld game(With([](auto& o) { o.launch = false; }));
-  game->prefs().SetInt("prefKeyHowManyCallInterstitial", 10);
-  game->RegisterTemplate("GoogleMobileAdsManager",
-                         [](World&, GameObject& root) { root.AddComponent<ReadyManager>(); });
-  game.Launch();
-  game.StepSeconds(2);
+  LaunchWithAReadyAd(game);
   GameManager* gm = GameManager::Instance();
   gm->GoToMatching();
   game.StepSeconds(12);
