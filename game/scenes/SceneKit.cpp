@@ -18,18 +18,6 @@ namespace Kavuri::Pondra::kit {
 
 using engine::Vec2;
 
-engine::SpritePtr Picture(engine::World& world, const std::string& asset, float unitsWide) {
-  auto* cache = world.Get<engine::TextureCache>();
-  if (!cache) cache = &world.Emplace<engine::TextureCache>();
-  auto path = engine::FindAsset(asset);
-  if (path.empty()) {
-    engine::Log::Warning("picture not found: " + asset);
-    return nullptr;
-  }
-  int pixels = unitsWide > 0 ? int(std::ceil(unitsWide * world.device().width / kCanvasWidth)) : 0;
-  return cache->LoadSprite(path.string(), 100, {0.5f, 0.5f}, pixels, 0);
-}
-
 engine::GameObject* Canvas(engine::World& world, const std::string& name, int sortingOrder, engine::Camera* camera,
                            engine::Transform* parent) {
   engine::GameObject* obj = world.CreateObject(name, parent);
