@@ -1,9 +1,9 @@
 #include "app/Autoplay.h"
 
 #include "engine/ui/Button.h"
-#include "engine/ui/Camera.h"
-#include "engine/ui/Collider2D.h"
-#include "engine/ui/InputSystem.h"
+#include "engine/world2d/Camera.h"
+#include "engine/world2d/Collider2D.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/matching/Draggable.h"
 #include "game/matching/MatchingController.h"

@@ -7,7 +7,7 @@
 #include "engine/backends/Backend.h"
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
-#include "engine/ui/InputSystem.h"
+#include "engine/input/InputSystem.h"
 #include "game/core/GameManager.h"
 #include "game/scenes/Game.h"
 
