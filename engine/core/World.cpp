@@ -10,8 +10,19 @@
 namespace engine {
 
 namespace {
-World* gCurrent = nullptr;
+// The world each thread runs (World::Current) and the world a background
+// thread logs for: per thread, so that worlds side by side never meet.
+thread_local World* tCurrent = nullptr;
+thread_local World* tBound = nullptr;
+
+PrefLimits PrefLimitsOf(const Settings& s) {
+  PrefLimits limits;
+  limits.maxKeys = size_t(s.GetIntInRange("prefs.max_keys", (long long)limits.maxKeys, 16, 10'000'000));
+  limits.maxFileBytes =
+      std::uintmax_t(s.GetIntInRange("prefs.max_file_bytes", (long long)limits.maxFileBytes, 4096, 1LL << 30));
+  return limits;
 }
+}  // namespace
 
 struct World::TaskRecord {
   World* world = nullptr;
@@ -50,11 +61,13 @@ void AsyncOperation::MarkDone() {
 // ---------------------------------------------------------------- World
 
 World::World(WorldConfig config)
-    : config_(config),
-      device_(config.device),
-      settings_(config.settings),
-      prefs_(config.dataDir.empty() ? PrefStore() : PrefStore(config.dataDir / "prefs.json")),
-      dataDir_(config.dataDir),
+    : device_(std::move(config.device)),
+      settings_(std::move(config.settings)),
+      // Loaded once, here: a second load would repeat every warning.
+      prefs_(config.dataDir.empty() ? PrefStore() : PrefStore(config.dataDir / "prefs.json", PrefLimitsOf(settings_))),
+      dataDir_(std::move(config.dataDir)),
+      assets_(std::move(config.assets)),
+      configDir_(std::move(config.configDir)),
       headless_(config.headless),
       random_(config.seed),
       tweens_(std::make_unique<TweenManager>()),
@@ -63,16 +76,19 @@ World::World(WorldConfig config)
   persistent_->name_ = "DontDestroyOnLoad";
   persistent_->loaded_ = true;
   persistent_->handle_ = -1;
-  if (!dataDir_.empty()) prefs_.Load();
-  if (!gCurrent) gCurrent = this;
+  if (!tCurrent) tCurrent = this;
   logListener_ = Log::AddListener([this](LogLevel level, std::string_view text, bool shown) {
+    bool onMainThread = std::this_thread::get_id() == mainThreadId_;
+    // Another world's line: written while it runs on this thread, or on a
+    // thread bound to it.
+    if (onMainThread ? tCurrent != this : (tBound && tBound != this)) return;
     nlohmann::json fields = {{"level", ToString(level)}, {"text", std::string(text)}, {"shown", shown}};
-    if (std::this_thread::get_id() != mainThreadId_) {
+    if (!onMainThread) {
       // A foreign thread's line is traced by the main loop, in its next frame.
       mainThread_.Post([this, fields = std::move(fields)]() mutable { Trace("log", std::move(fields)); });
       return;
     }
-    if (gCurrent != this || !traceSink) return;
+    if (!traceSink) return;
     Trace("log", std::move(fields));
   });
 }
@@ -88,11 +104,14 @@ World::~World() {
   // Services go in reverse order of creation.
   services_.clear();
   while (!serviceOrder_.empty()) serviceOrder_.pop_back();
-  if (gCurrent == this) gCurrent = nullptr;
+  if (tCurrent == this) tCurrent = nullptr;
 }
 
-World* World::Current() { return gCurrent; }
-void World::MakeCurrent() { gCurrent = this; }
+World* World::Current() { return tCurrent; }
+void World::MakeCurrent() { tCurrent = this; }
+World::Scope::Scope(World& world) : previous_(tCurrent) { tCurrent = &world; }
+World::Scope::~Scope() { tCurrent = previous_; }
+void World::BindThisThread(World* world) { tBound = world; }
 
 float World::RandomRange(float min, float max) {
   std::uniform_real_distribution<float> d(min, max);
@@ -668,7 +687,7 @@ void World::ResumeTasks(bool endOfFrame) {
 // ---------------------------------------------------------------- the frame
 
 void World::Step(double realDelta) {
-  MakeCurrent();
+  Scope scope(*this);
   time_.frameCount++;
   constexpr double kFixedStep = 1.0 / 60.0;
   time_.unscaledDeltaTime = realDelta;

@@ -225,7 +225,7 @@ struct RemoteConfigClient::Core {
 RemoteConfigClient::RemoteConfigClient(World& world) : world_(world), core_(std::make_shared<Core>()) {
   HttpClient::Of(world);  // made first, so it goes last
   const Settings& s = world.settings();
-  url_ = ResolveUrl(s.GetString("remote_config.url"), s.GetString("paths.config_dir"));
+  url_ = ResolveUrl(s.GetString("remote_config.url"), world.configDir(), world.assets());
   defaultTimeoutSeconds_ = s.GetNumber("remote_config.fetch_timeout_s", kFallbackTimeoutSeconds);
   core_->settings.fetchTimeoutMs = std::uint64_t(std::max(0.0, defaultTimeoutSeconds_) * 1000);
   core_->settings.minimumFetchIntervalMs =
@@ -331,7 +331,8 @@ RemoteConfigInfo RemoteConfigClient::info() const {
   return core_->info;
 }
 
-std::string RemoteConfigClient::ResolveUrl(const std::string& configured, const std::string& configDir) {
+std::string RemoteConfigClient::ResolveUrl(const std::string& configured, const std::filesystem::path& configDir,
+                                           const Assets& assets) {
   if (configured.empty() || configured.find("://") != std::string::npos) return configured;
   std::filesystem::path path(configured);
   std::error_code ec;
@@ -339,7 +340,7 @@ std::string RemoteConfigClient::ResolveUrl(const std::string& configured, const 
     std::filesystem::path found;
     std::vector<std::filesystem::path> roots;
     if (!configDir.empty()) roots.push_back(FolderAbove(configDir));
-    for (auto& root : AssetRoots()) roots.push_back(FolderAbove(root));
+    for (auto& root : assets.roots()) roots.push_back(FolderAbove(root));
     for (auto& root : roots) {
       auto candidate = root / path;
       if (std::filesystem::exists(candidate, ec)) {

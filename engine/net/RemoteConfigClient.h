@@ -11,6 +11,7 @@
 // safe from any thread. Destroying the client abandons a fetch in flight: its
 // task never ends.
 #pragma once
+#include "engine/base/Assets.h"
 #include "engine/net/ServiceTask.h"
 #include "engine/net/WallClock.h"
 
@@ -92,11 +93,11 @@ public:
 
   // A URL with a scheme stays as it is; an absolute path becomes file://;
   // a relative path ("config/remote_config.json") is looked up below the
-  // folder that holds the settings' config directory (paths.config_dir,
-  // set by the program), then below the folders that hold the asset roots
-  // (the source or install tree, beside assets/), then the current
-  // directory, and becomes file:// of the first that exists.
-  static std::string ResolveUrl(const std::string& configured, const std::string& configDir = {});
+  // folder that holds the world's config directory, then below the folders
+  // that hold its asset roots (the source or install tree, beside assets/),
+  // then the current directory, and becomes file:// of the first that exists.
+  static std::string ResolveUrl(const std::string& configured, const std::filesystem::path& configDir = {},
+                                const Assets& assets = {});
 
 private:
   struct Core;

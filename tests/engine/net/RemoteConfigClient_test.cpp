@@ -241,14 +241,15 @@ TEST(RemoteConfigUrl, RelativePathsResolveBesideTheAssetRootsAndOthersStay) {
   auto shipped = (std::filesystem::path(PONDRA_SOURCE_DIR) / "config/remote_config.json").lexically_normal();
   EXPECT_EQ(RemoteConfigClient::ResolveUrl("config/remote_config.json", std::string(PONDRA_SOURCE_DIR) + "/config/"),
             "file://" + shipped.string());
-  AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
-  EXPECT_EQ(RemoteConfigClient::ResolveUrl("config/remote_config.json"), "file://" + shipped.string());
+  Assets assets({std::filesystem::path(PONDRA_SOURCE_DIR) / "assets"});
+  EXPECT_EQ(RemoteConfigClient::ResolveUrl("config/remote_config.json", {}, assets), "file://" + shipped.string());
 }
 
 TEST(RemoteConfigShippedFile, TheShippedConfigurationHoldsTheSixteenDefaults) {
-  testing_support::TestWorld tw;
-  AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
-  tw->settings().Set("remote_config.url", "config/remote_config.json");
+  testing_support::TestWorldOptions options;
+  options.assets = Assets({std::filesystem::path(PONDRA_SOURCE_DIR) / "assets"});
+  options.settings.Set("remote_config.url", "config/remote_config.json");
+  testing_support::TestWorld tw(options);
   auto& c = RemoteConfigClient::Of(tw.world());
   auto task = c.FetchAsync(0ms);
   ASSERT_TRUE(testing_support::StepUntil(tw.world(), [&] { return task->IsEnded(); }));
