@@ -55,8 +55,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     std::ostringstream out, err;
-    result.exitCode = app.exit(e, out, err);
-    result.output = out.str() + err.str();
+    // --help ends well; every other stop is a usage error, status 2.
+    result.exitCode = app.exit(e, out, err) == 0 ? 0 : 2;
+    result.output = out.str() + (err.str().empty() ? "" : "pondra: " + err.str());
     return result;
   }
   o.seedGiven = app.count("--seed") > 0;

@@ -151,9 +151,10 @@ AnalyticsClient::AnalyticsClient(World& world)
   core_->http = &HttpClient::Of(world);  // made first, so it goes last
   const Settings& s = world.settings();
   core_->uploadUrl = s.GetString("analytics.upload_url");
+  // Bounded so that the uploader's timed wait can never overflow its clock.
   core_->interval = std::chrono::duration<double>(
-      std::max(0.01, s.GetNumber("analytics.upload_interval_s", kDefaultIntervalSeconds)));
-  core_->batchSize = int(std::max(1LL, s.GetInt("analytics.batch_size", kDefaultBatchSize)));
+      s.GetNumberInRange("analytics.upload_interval_s", kDefaultIntervalSeconds, 0.01, 86400));
+  core_->batchSize = int(s.GetIntInRange("analytics.batch_size", kDefaultBatchSize, 1, 100000));
   if (!world.dataDir().empty()) {
     core_->file = world.dataDir() / kFile;
     core_->pending = int(core_->ReadLinesLocked().size());

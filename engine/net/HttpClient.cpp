@@ -180,7 +180,7 @@ private:
 
 HttpClient::HttpClient(World& world)
     : world_(world),
-      maxTimeoutSeconds_(world.settings().GetNumber("http.max_timeout_s", 0)),
+      maxTimeoutSeconds_(world.settings().GetNumberInRange("http.max_timeout_s", 0, 0, 86400)),
       worker_(std::make_unique<Worker>()) {}
 
 HttpRequestSpec HttpClient::Bounded(HttpRequestSpec spec) const {

@@ -226,10 +226,10 @@ RemoteConfigClient::RemoteConfigClient(World& world) : world_(world), core_(std:
   HttpClient::Of(world);  // made first, so it goes last
   const Settings& s = world.settings();
   url_ = ResolveUrl(s.GetString("remote_config.url"), world.configDir(), world.assets());
-  defaultTimeoutSeconds_ = s.GetNumber("remote_config.fetch_timeout_s", kFallbackTimeoutSeconds);
-  core_->settings.fetchTimeoutMs = std::uint64_t(std::max(0.0, defaultTimeoutSeconds_) * 1000);
+  defaultTimeoutSeconds_ = s.GetNumberInRange("remote_config.fetch_timeout_s", kFallbackTimeoutSeconds, 0, 86400);
+  core_->settings.fetchTimeoutMs = std::uint64_t(defaultTimeoutSeconds_ * 1000);
   core_->settings.minimumFetchIntervalMs =
-      std::uint64_t(std::max(0.0, s.GetNumber("remote_config.minimum_fetch_interval_s", 0)) * 1000);
+      std::uint64_t(s.GetNumberInRange("remote_config.minimum_fetch_interval_s", 0, 0, 366.0 * 86400) * 1000);
   if (!world.dataDir().empty()) core_->file = world.dataDir() / kCacheFile;
   core_->Load();
 }
