@@ -79,9 +79,10 @@ World::World(WorldConfig config)
   if (!tCurrent) tCurrent = this;
   logListener_ = Log::AddListener([this](LogLevel level, std::string_view text, bool shown) {
     bool onMainThread = std::this_thread::get_id() == mainThreadId_;
-    // Another world's line: written while it runs on this thread, or on a
-    // thread bound to it.
-    if (onMainThread ? tCurrent != this : (tBound && tBound != this)) return;
+    // The line's world: the one its thread is bound to, else the one that
+    // thread runs. A background thread of no world reaches every world.
+    World* origin = tBound ? tBound : tCurrent;
+    if (origin ? origin != this : onMainThread) return;
     nlohmann::json fields = {{"level", ToString(level)}, {"text", std::string(text)}, {"shown", shown}};
     if (!onMainThread) {
       // A foreign thread's line is traced by the main loop, in its next frame.
