@@ -93,7 +93,7 @@ std::string Settings::GetString(std::string_view key, std::string_view fallback)
   auto* v = Find(key);
   if (!v) return std::string(fallback);
   if (v->is_string()) return v->get<std::string>();
-  return v->dump();
+  return v->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 double Settings::GetNumber(std::string_view key, double fallback) const {
@@ -124,6 +124,14 @@ std::vector<std::string> Settings::GetStrings(std::string_view key) const {
 
 namespace engine {
 namespace {
+// A value as the warning shows it: its JSON, bytes that are not UTF-8
+// replaced, cut short past a line's length.
+std::string Shown(const nlohmann::json& v) {
+  std::string text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() > 80) text = text.substr(0, 77) + "...";
+  return text;
+}
+
 std::string NumberText(double v) {
   std::ostringstream out;
   out << v;
@@ -138,7 +146,7 @@ double Settings::GetNumberInRange(std::string_view key, double fallback, double 
     double d = v->get<double>();
     if (std::isfinite(d) && d >= min && d <= max) return d;
   }
-  Log::Warning("Settings: " + std::string(key) + " = " + v->dump() + " is not a number from " + NumberText(min) +
+  Log::Warning("Settings: " + std::string(key) + " = " + Shown(*v) + " is not a number from " + NumberText(min) +
                " to " + NumberText(max) + "; using " + NumberText(fallback));
   return fallback;
 }
@@ -153,7 +161,7 @@ long long Settings::GetIntInRange(std::string_view key, long long fallback, long
                                 : v->get<long long>() >= min && v->get<long long>() <= max)
       return v->get<long long>();
   }
-  Log::Warning("Settings: " + std::string(key) + " = " + v->dump() + " is not a whole number from " +
+  Log::Warning("Settings: " + std::string(key) + " = " + Shown(*v) + " is not a whole number from " +
                std::to_string(min) + " to " + std::to_string(max) + "; using " + std::to_string(fallback));
   return fallback;
 }

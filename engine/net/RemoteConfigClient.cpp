@@ -73,7 +73,12 @@ std::string ToText(const nlohmann::json& value) {
 long long ToUnixMs(WallClock::TimePoint t) {
   return std::chrono::duration_cast<milliseconds>(t.time_since_epoch()).count();
 }
-WallClock::TimePoint FromUnixMs(long long ms) { return WallClock::TimePoint(milliseconds(ms)); }
+// A time read from the cache: kept within the years 1970 to 2970, so that no
+// stored number can overflow the clock's nanoseconds.
+WallClock::TimePoint FromUnixMs(long long ms) {
+  constexpr long long kMaxMs = 1000LL * 3600 * 24 * 365 * 1000;
+  return WallClock::TimePoint(milliseconds(std::clamp(ms, 0LL, kMaxMs)));
+}
 
 std::optional<LastFetchStatus> StatusFromText(const std::string& text) {
   for (auto s : {LastFetchStatus::Success, LastFetchStatus::Failure})
