@@ -5,6 +5,7 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "app/Script.h"
+#include "app/ScriptPlayer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/backends/Backend.h"
 #include "engine/base/Assets.h"
@@ -60,110 +61,13 @@ private:
   int pending_ = 0;
 };
 
-// Plays a script's commands frame by frame.
-class ScriptPlayer {
-public:
-  explicit ScriptPlayer(std::vector<pondra_app::ScriptCommand> commands) : commands_(std::move(commands)) {}
-
-  bool done() const { return next_ >= commands_.size() && steps_.empty() && !drag_; }
-
-  // Before each frame.
-  void Tick(engine::World& world) {
-    auto& input = engine::InputSystem::Of(world);
-    double now = world.time().unscaledTime;
-    if (!steps_.empty()) {
-      auto s = steps_.front();
-      steps_.erase(steps_.begin());
-      if (s.kind == 0) input.PointerDown(s.p.x, s.p.y);
-      else if (s.kind == 1) input.PointerMove(s.p.x, s.p.y);
-      else input.PointerUp(s.p.x, s.p.y);
-      return;
-    }
-    if (drag_) {
-      // One point a frame, worked out as it is played: a long drag costs no memory.
-      auto& d = *drag_;
-      if (++d.frame < d.frames) {
-        engine::Vec2 p = engine::Vec2::Lerp(d.from, d.to, float(double(d.frame) / double(d.frames)));
-        input.PointerMove(p.x, p.y);
-        return;
-      }
-      drag_.reset();
-      steps_.push_back({2, d.to});  // after a last move onto the end point
-      input.PointerMove(d.to.x, d.to.y);
-      return;
-    }
-    while (next_ < commands_.size()) {
-      const auto& c = commands_[next_];
-      using K = pondra_app::ScriptCommand::Kind;
-      float h = float(world.device().height);
-      if (c.kind == K::Wait) {
-        if (waitUntil_ < 0) waitUntil_ = now + c.seconds;
-        if (now + 1e-9 < waitUntil_) return;
-        waitUntil_ = -1;
-        ++next_;
-        continue;
-      }
-      ++next_;
-      switch (c.kind) {
-        case K::Tap: Tap({c.x1, h - c.y1}); return;
-        case K::TapObject: {
-          engine::GameObject* obj = world.Find(c.text);
-          engine::Vec2 p;
-          if (!obj || !pondra_app::ScreenPointOf(world, *obj, p)) {
-            engine::Log::Warning("script: no object to tap: " + c.text);
-            continue;
-          }
-          Tap(p);
-          return;
-        }
-        case K::Drag: {
-          engine::Vec2 a{c.x1, h - c.y1}, b{c.x2, h - c.y2};
-          drag_ = Drag{a, b, std::max(2LL, (long long)(c.seconds * 60 + 0.5)), 0};
-          input.PointerDown(a.x, a.y);
-          return;
-        }
-        case K::Pause:
-          world.SetApplicationPaused(true);
-          world.AdvanceRealTime(c.seconds);
-          world.SetApplicationPaused(false);
-          return;
-        case K::Screenshot:
-          if (!engine::SaveScreenshot(world, c.text)) engine::Log::Warning("script: screenshot failed: " + c.text);
-          continue;
-        case K::Quit: world.Quit(); return;
-        case K::Wait: break;
-      }
-    }
-  }
-
-private:
-  struct Step {
-    int kind;  // 0 down, 1 move, 2 up
-    engine::Vec2 p;
-  };
-  void Tap(engine::Vec2 p) {
-    steps_.push_back({0, p});
-    steps_.push_back({2, p});
-  }
-  struct Drag {
-    engine::Vec2 from, to;
-    long long frames;  // moves from the press to the end point
-    long long frame;   // moves made so far
-  };
-  std::vector<pondra_app::ScriptCommand> commands_;
-  std::optional<Drag> drag_;
-  size_t next_ = 0;
-  double waitUntil_ = -1;
-  std::vector<Step> steps_;
-};
-
 
 // Everything a run needs, made by SetUp.
 struct Session {
   std::unique_ptr<engine::World> world;
   std::unique_ptr<engine::Backend> backend;
   std::unique_ptr<TraceFile> trace;  // held by pointer: the world's sink keeps it
-  std::optional<ScriptPlayer> script;
+  std::optional<pondra_app::ScriptPlayer> script;
 };
 
 std::optional<std::vector<pondra_app::ScriptCommand>> LoadScript(const fs::path& file) {
