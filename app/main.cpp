@@ -76,8 +76,13 @@ std::optional<std::vector<pondra_app::ScriptCommand>> LoadScript(const fs::path&
     Complain("--script " + file.string() + " is a directory, not a script file");
     return std::nullopt;
   }
+  // Checked before opening: a FIFO would block the open until someone writes.
+  if (!fs::is_regular_file(file, ec)) {
+    Complain("cannot read script " + file.string() + (fs::exists(file, ec) ? " (not a regular file)" : ""));
+    return std::nullopt;
+  }
   std::ifstream in(file, std::ios::binary);
-  if (!in || !fs::is_regular_file(file, ec)) {
+  if (!in) {
     Complain("cannot read script " + file.string());
     return std::nullopt;
   }

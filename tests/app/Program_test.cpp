@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -82,9 +83,10 @@ class RefusedOptions : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedOptions, EndWithStatusTwoAndSayWhy) {
   testing_support::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0644), 0);
   auto args = GetParam().args;
   for (auto& a : args)
-    if (a == "DIR") a = dir.path().string();
+    if (a.rfind("DIR", 0) == 0) a = dir.path().string() + a.substr(3);
   auto out = RunProgram(args, {}, dir.path());
   EXPECT_EQ(out.status, 2);
   EXPECT_THAT(out.err, testing::HasSubstr(GetParam().message));
@@ -104,6 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"EmptyDataDir", {"--headless", "--data-dir", ""}, "--data-dir needs a folder"},
         RefusedCase{"ScriptIsADirectory", {"--headless", "--script", "DIR"}, "is a directory, not a script file"},
         RefusedCase{"ScriptIsMissing", {"--headless", "--script", "DIR/none.txt"}, "cannot read script"},
+        RefusedCase{"ScriptIsAFifo", {"--headless", "--script", "DIR/fifo"}, "(not a regular file)"},
         RefusedCase{"SetWithoutValue", {"--headless", "--set", "analytics.batch_size"}, "--set wants KEY=VALUE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
