@@ -213,6 +213,7 @@ void World::DestroyImmediate(GameObject* object) {
 }
 
 void World::DestroyNow(GameObject* object) {
+  Scope scope(*this);  // hooks see their own world as current
   if (object->destroyed_) return;
   // Collect the subtree, parents before children.
   std::vector<GameObject*> tree;
@@ -251,6 +252,7 @@ void World::DestroyNow(GameObject* object) {
 }
 
 void World::DestroyComponentNow(Component* c) {
+  Scope scope(*this);  // hooks see their own world as current
   if (c->destroyed_) return;
   if (c->onEnableCalled_) {
     c->onEnableCalled_ = false;
@@ -301,6 +303,7 @@ void World::RunConstruction(const std::function<void()>& build) {
 }
 
 void World::WakeAndEnable(Component* c) {
+  Scope scope(*this);  // hooks see their own world as current
   if (!c->awoken_) {
     c->awoken_ = true;
     c->Awake();
@@ -329,6 +332,7 @@ void World::EnableComponent(Component* c) {
 }
 
 void World::DisableComponent(Component* c) {
+  Scope scope(*this);  // hooks see their own world as current
   if (!c->onEnableCalled_) return;
   c->onEnableCalled_ = false;
   c->OnDisable();
@@ -406,6 +410,7 @@ void World::ForEachComponent(const std::function<void(Component*)>& f) {
 
 void World::SetApplicationPaused(bool paused) {
   if (paused_ == paused) return;
+  Scope scope(*this);
   paused_ = paused;
   ForEachComponent([&](Component* c) {
     if (c->awoken_ && c->gameObject()->activeInHierarchy()) c->OnApplicationPause(paused);
@@ -419,6 +424,7 @@ void World::AdvanceRealTime(double seconds) {
 
 void World::Quit() {
   if (quitRequested_) return;
+  Scope scope(*this);
   ForEachComponent([&](Component* c) {
     if (c->awoken_ && c->gameObject()->activeInHierarchy()) c->OnApplicationQuit();
   });
@@ -438,6 +444,7 @@ GameObject* World::Instantiate(std::string_view templateName, Transform* parent)
     Log::Error("Instantiate: no template named " + std::string(templateName));
     return nullptr;
   }
+  Scope scope(*this);
   GameObject* root = nullptr;
   auto builder = it->second;  // the builder may register templates
   RunConstruction([&] {
@@ -486,6 +493,7 @@ Scene* World::LoadScene(std::string_view name) {
     Log::Error("LoadScene: no scene named " + std::string(name));
     return nullptr;
   }
+  Scope scope(*this);
   auto scene = std::make_unique<Scene>();
   scene->name_ = std::string(name);
   scene->handle_ = nextSceneHandle_++;

@@ -92,7 +92,8 @@ public:
   World& operator=(const World&) = delete;
 
   // The world that this thread runs now, for the game's static accessors:
-  // the world being stepped, else the one last made current on this thread.
+  // the world inside its Step, scene loads, instantiation, pause and quit,
+  // else the one last made current on this thread.
   // Each thread has its own, so worlds on two threads never meet.
   static World* Current();
   void MakeCurrent();

@@ -22,6 +22,8 @@ class Chatter : public Component {
 public:
   std::string name;
   int foreignCurrent = 0;
+  void Awake() override { foreignCurrent += World::Current() != &world(); }
+  void OnApplicationQuit() override { foreignCurrent += World::Current() != &world(); }
   void Update() override {
     if (World::Current() != &world()) ++foreignCurrent;
     Log::Info(name + " frame " + std::to_string(world().time().frameCount));
@@ -106,6 +108,12 @@ TEST_F(TwoWorldsTest, SteppedInTurnOnOneThreadEachStepIsItsOwnWorldAndTheCurrent
     b.world->Step(1.0 / 60);
     ASSERT_EQ(World::Current(), a.world.get()) << "a step leaves the thread's current world as it found it";
   }
+  // Hooks run outside a step see their own world too.
+  b.world->RegisterTemplate("Late", [](World&, GameObject& root) { root.AddComponent<Chatter>()->name = "bravo"; });
+  auto* late = b.world->Instantiate("Late")->GetComponent<Chatter>();
+  b.world->Quit();
+  EXPECT_EQ(World::Current(), a.world.get());
+  EXPECT_EQ(late->foreignCurrent, 0);
   EXPECT_EQ(a.chatter->foreignCurrent, 0);
   EXPECT_EQ(b.chatter->foreignCurrent, 0);
   EXPECT_TRUE(a.HeardOnlyItself("bravo"));
