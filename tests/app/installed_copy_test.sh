@@ -14,8 +14,10 @@ fail() { echo "installed copy: $*" >&2; exit 1; }
 
 [[ -x "$program" ]] || fail "no program in $work/prefix/bin"
 [[ ! -e "$work/prefix/bin/pondra-resources.json" ]] || fail "the build tree's pointer file was installed"
-! grep -qF "$source" "$program" || fail "the program names the source tree $source"
-! grep -qF "$build" "$program" || fail "the program names the build tree $build"
+# (Debug builds name their sources for diagnostics; no resource folder may be named.)
+for folder in "$source/assets" "$source/config" "$build/assets"; do
+  ! grep -qF "$folder" "$program" || fail "the program names $folder"
+done
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
