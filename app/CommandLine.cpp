@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 
@@ -32,7 +33,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--seconds", o.seconds, "Stop after S seconds of game time")->check(GameSeconds());
   app.add_flag("--autoplay", o.autoplay, "A built-in player plays through pointer input");
   app.add_option("--script", o.script, "Scripted input (wait, tap, drag, tap-object, pause, screenshot, quit)");
-  app.add_option("--seed", o.seed, "Random seed for every random choice");
+  std::string seedText;
+  app.add_option("--seed", seedText, "Random seed for every random choice (0 to 18446744073709551615)");
   app.add_option("--device", o.device, "Device profile")->check(CLI::IsMember(engine::DeviceProfile::Names()));
   app.add_option("--lang", o.lang, "System language (Japanese, English, ...)");
   auto* dataDir = app.add_option("--data-dir", o.dataDir, "Preference store, caches, analytics, screenshots");
@@ -61,6 +63,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return result;
   }
   o.seedGiven = app.count("--seed") > 0;
+  if (o.seedGiven) {
+    // Digits only: the parser would wrap "-1" round to the largest seed.
+    auto [end, err] = std::from_chars(seedText.data(), seedText.data() + seedText.size(), o.seed);
+    if (seedText.empty() || err != std::errc() || end != seedText.data() + seedText.size())
+      return fail("--seed wants a whole number from 0 to 18446744073709551615, not '" + seedText + "'");
+  }
   if (dataDir->count() && o.dataDir.empty()) return fail("--data-dir needs a folder, not an empty name");
   if (screenshot->count() && !at->count())
     return fail("--screenshot FILE needs --at S, the game time of the frame to save");

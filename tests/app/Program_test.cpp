@@ -107,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ScriptIsADirectory", {"--headless", "--script", "DIR"}, "is a directory, not a script file"},
         RefusedCase{"ScriptIsMissing", {"--headless", "--script", "DIR/none.txt"}, "cannot read script"},
         RefusedCase{"ScriptIsAFifo", {"--headless", "--script", "DIR/fifo"}, "(not a regular file)"},
+        RefusedCase{"NegativeSeed", {"--headless", "--seed", "-1"}, "--seed wants a whole number"},
+        RefusedCase{"SeedBeyond64Bits", {"--headless", "--seed", "18446744073709551616"}, "--seed wants a whole number"},
         RefusedCase{"SetWithoutValue", {"--headless", "--set", "analytics.batch_size"}, "--set wants KEY=VALUE"}),
     [](const auto& info) { return std::string(info.param.name); });
 

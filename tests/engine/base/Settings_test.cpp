@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 
 namespace engine {
 namespace {
@@ -106,6 +107,9 @@ TEST_F(SettingsTest, OnlyOneJsonObjectIsASettingsFile) {
   test::TempDir dir;
   std::string error;
   EXPECT_FALSE(Settings::Load(dir.path(), &error));
+  EXPECT_THAT(error, testing::HasSubstr("not a regular file"));
+  ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0644), 0);
+  EXPECT_FALSE(Settings::Load(dir / "fifo.json", &error));  // refused, not opened: it would block
   EXPECT_THAT(error, testing::HasSubstr("not a regular file"));
   std::ofstream(dir / "big.json") << "{\"a\": \"" << std::string(Settings::kMaxFileBytes, 'x') << "\"}";
   EXPECT_FALSE(Settings::Load(dir / "big.json", &error));
