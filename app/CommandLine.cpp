@@ -74,6 +74,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return fail("--screenshot FILE needs --at S, the game time of the frame to save");
   if (at->count() && !screenshot->count()) return fail("--at S needs --screenshot FILE, the PNG to write");
   if (screenshot->count() && o.screenshot.empty()) return fail("--screenshot needs a file name");
+  if (screenshot->count() && o.seconds > 0 && o.screenshotAt > o.seconds)
+    return fail("--at " + at->as<std::string>() + " comes after the end of the run (--seconds " +
+                std::to_string(o.seconds) + "): no frame to save");
   for (auto& s : o.sets)
     if (s.find('=') == std::string::npos || s.front() == '=') return fail("--set wants KEY=VALUE, got '" + s + "'");
   result.options = std::move(o);

@@ -188,6 +188,10 @@ int Run(const Options& o, Session& s) {
     if (o.seconds > 0 && world.time().time + 1e-9 >= o.seconds) break;
     if (o.headless && o.seconds <= 0 && !o.autoplay && s.script && s.script->done()) break;
   }
+  if (!screenshotTaken) {
+    Complain("the run ended at " + std::to_string(world.time().time) + " s, before --at; no screenshot written");
+    exitCode = 1;
+  }
   world.Quit();
   if (auto* audio = world.Get<engine::AudioSystem>()) audio->StopRecording();
   if (s.trace) s.trace->Flush();

@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NegativeAt", {"--headless", "--screenshot", "DIR/a.png", "--at", "-2"}, "must be a number"},
         RefusedCase{"AtWithoutScreenshot", {"--headless", "--at", "2"}, "--at S needs --screenshot FILE"},
         RefusedCase{"ScreenshotWithoutAt", {"--headless", "--screenshot", "DIR/a.png"}, "--screenshot FILE needs --at S"},
+        RefusedCase{"AtAfterTheEnd", {"--headless", "--seconds", "2", "--screenshot", "DIR/a.png", "--at", "5"},
+                    "comes after the end of the run"},
         RefusedCase{"EmptyDataDir", {"--headless", "--data-dir", ""}, "--data-dir needs a folder"},
         RefusedCase{"ScriptIsADirectory", {"--headless", "--script", "DIR"}, "is a directory, not a script file"},
         RefusedCase{"ScriptIsMissing", {"--headless", "--script", "DIR/none.txt"}, "cannot read script"},
@@ -119,6 +121,17 @@ TEST(Program, WithoutADisplayAWindowedRunEndsAtOnceAndNamesHeadless) {
   EXPECT_NE(out.status, 0);
   EXPECT_NE(out.status, -1);
   EXPECT_THAT(out.err, testing::HasSubstr("use --headless to run without a window"));
+}
+
+TEST(Program, AScreenshotThatNeverCameIsAFailureNotASilentSuccess) {
+  testing_support::TempDir dir;
+  std::ofstream(dir.path() / "quit.txt") << "wait 0.5\nquit\n";
+  auto out = RunProgram({"--headless", "--script", (dir.path() / "quit.txt").string(), "--data-dir", dir.path().string(),
+                         "--screenshot", (dir.path() / "late.png").string(), "--at", "3"},
+                        {}, dir.path());
+  EXPECT_EQ(out.status, 1);
+  EXPECT_THAT(out.err, testing::HasSubstr("before --at; no screenshot written"));
+  EXPECT_FALSE(fs::exists(dir.path() / "late.png"));
 }
 
 TEST(Program, AMissingConfigurationIsSaidOnceAndTheGameStillRuns) {
