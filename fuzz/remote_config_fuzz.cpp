@@ -22,7 +22,12 @@ namespace fs = std::filesystem;
 const fs::path& Dir() {
   static const fs::path dir = [] {
     engine::Log::SetEcho(false);
-    auto d = fs::temp_directory_path() / ("pondra-fuzz-rc-" + std::to_string(::getpid()));
+    // Memory-backed when the machine has it: every save syncs, and a disk
+    // would make the sync, not the code, the cost of an input.
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
+                                                                                        : fs::temp_directory_path();
+    auto d = base / ("pondra-fuzz-rc-" + std::to_string(::getpid()));
     fs::create_directories(d / "data");
     std::atexit([] { fs::remove_all(Dir()); });
     return d;
