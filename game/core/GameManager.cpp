@@ -4,7 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/tween/Tween.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "game/ads/GoogleMobileAdsClient.h"
 #include "game/core/PlaySceneController.h"
