@@ -14,7 +14,9 @@ namespace engine {
 namespace {
 
 const Vec3 kSun = Vec3{0.35f, 1.0f, -0.45f}.Normalized();
-constexpr int kMaxCorners = 12;
+constexpr int kMaxCorners = 16;
+// Faces are cut this many half-views out from the centre of the view.
+constexpr float kSideMargin = 1.5f;
 
 Vec2 ToScreen(const CameraView& v, Vec3 cam) {
   float nx, ny;
@@ -43,27 +45,53 @@ World3DPass& World3DPass::Of(World& world) {
 
 void World3DPass::EmitPolygon(const CameraView& view, const Vec3* cam, const Vec2* uv, int count, Rgba8 color,
                               const Texture* texture, int layer, float depth) {
-  // Sutherland-Hodgman against z = near.
-  Vec3 clipped[kMaxCorners];
-  Vec2 clippedUv[kMaxCorners];
-  int n = 0;
+  // Sutherland-Hodgman against the near plane and, a little outside the
+  // view, the four sides: far-off corners of big faces would otherwise
+  // project to huge screen coordinates.
   const float nearZ = std::max(view.nearClip, 1e-3f);
-  for (int i = 0; i < count && n < kMaxCorners - 1; ++i) {
-    const Vec3 a = cam[i], b = cam[(i + 1) % count];
-    const Vec2 ua = uv[i], ub = uv[(i + 1) % count];
-    const bool ina = a.z >= nearZ, inb = b.z >= nearZ;
-    if (ina) clipped[n] = a, clippedUv[n] = ua, ++n;
-    if (ina != inb) {
-      float t = (nearZ - a.z) / (b.z - a.z);
-      clipped[n] = Vec3::Lerp(a, b, t);
-      clippedUv[n] = Vec2::Lerp(ua, ub, t);
-      ++n;
+  const float sx = view.halfHeight * view.aspect * kSideMargin, sy = view.halfHeight * kSideMargin;
+  const bool ortho = view.orthographic;
+  // Signed distance inside plane k (>= 0 inside).
+  auto inside = [&](int k, Vec3 p) {
+    switch (k) {
+      case 0: return p.z - nearZ;
+      case 1: return (ortho ? sx : p.z * sx) - p.x;
+      case 2: return p.x + (ortho ? sx : p.z * sx);
+      case 3: return (ortho ? sy : p.z * sy) - p.y;
+      default: return p.y + (ortho ? sy : p.z * sy);
     }
+  };
+  Vec3 bufA[kMaxCorners], bufB[kMaxCorners];
+  Vec2 uvA[kMaxCorners], uvB[kMaxCorners];
+  int n = std::min(count, kMaxCorners);
+  for (int i = 0; i < n; ++i) bufA[i] = cam[i], uvA[i] = uv[i];
+  Vec3* src = bufA;
+  Vec2* srcUv = uvA;
+  Vec3* dst = bufB;
+  Vec2* dstUv = uvB;
+  for (int k = 0; k < 5 && n >= 3; ++k) {
+    int m = 0;
+    for (int i = 0; i < n && m < kMaxCorners - 1; ++i) {
+      const Vec3 a = src[i], b = src[(i + 1) % n];
+      const float da = inside(k, a), db = inside(k, b);
+      if (da >= 0) dst[m] = a, dstUv[m] = srcUv[i], ++m;
+      if ((da >= 0) != (db >= 0)) {
+        const float t = da / (da - db);
+        dst[m] = Vec3::Lerp(a, b, t);
+        dstUv[m] = Vec2::Lerp(srcUv[i], srcUv[(i + 1) % n], t);
+        ++m;
+      }
+    }
+    n = m;
+    std::swap(src, dst);
+    std::swap(srcUv, dstUv);
   }
   if (n < 3) {
     ++stats_.culled;
     return;
   }
+  const Vec3* clipped = src;
+  const Vec2* clippedUv = srcUv;
   Vec2 screen[kMaxCorners];
   float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
   for (int i = 0; i < n; ++i) {
