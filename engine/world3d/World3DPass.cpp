@@ -118,8 +118,8 @@ void World3DPass::EmitPolygon(const CameraView& view, const Vec3* cam, const Vec
 
 void World3DPass::Collect(Camera& camera, const CameraView& view, std::vector<DrawItem>& out) {
   World3DRegistry& reg = World3DRegistry::Of(world_);
+  if (stats_.frame != world_.time().frameCount) stats_ = {}, stats_.frame = world_.time().frameCount;
   if (reg.meshes.empty() && reg.billboards.empty()) return;
-  stats_ = {};
   scratch_.clear();
   prims_.clear();
   seq_ = 0;

@@ -23,7 +23,9 @@ public:
 
   void Collect(Camera& camera, const CameraView& view, std::vector<DrawItem>& out) override;
 
+  // What the last frame drew, all cameras together.
   struct Stats {
+    long long frame = -1;
     int faces = 0;      // drawn
     int billboards = 0; // drawn
     int culled = 0;     // off screen or behind the camera
