@@ -341,9 +341,14 @@ void BuildDrivingScene(engine::World& world, engine::Scene&) {
   engine::GameObject* canvasObject = kit::Canvas(world, "CanvasGame", kGameOrder, uiCamera);
   engine::GameObject* markers = kit::Stretched(canvasObject, "Markers");
   std::vector<engine::Ref<CircleAnime>> circles;
+  // The ring is as wide as a car is long on the overview, on any screen.
+  const auto& device = world.device();
+  const float cameraFit = std::max(1.0f, (float(device.height) / 16) * (9 / float(device.width)));
+  const float ringUnits = driving_tracks::kMarkerWorldUnits * float(device.height) /
+                          (2 * driving_tracks::kOverviewOrthographicSize * cameraFit) * kit::kCanvasWidth / float(device.width);
   for (int i = 0; i < 3; ++i) {
-    engine::Image* ring = kit::Image(markers, "Circle" + std::to_string(i + 1), LoadPicture(world, "ui/marker_circle.svg", 190),
-                                     {0, 0}, {190, 190});
+    engine::Image* ring = kit::Image(markers, "Circle" + std::to_string(i + 1),
+                                     LoadPicture(world, "ui/marker_circle.svg", ringUnits), {0, 0}, {ringUnits, ringUnits});
     ring->raycastTarget = false;
     engine::TweenScale(world.tweens(), ring->transform(), 1.15f, 0.45f)
         .SetEase(engine::Ease::InOutSine)

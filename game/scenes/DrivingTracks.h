@@ -16,5 +16,6 @@ std::vector<engine::Vec3> TrackPoints(int track);
 constexpr float kOverviewPitch = 55;               // degrees below the horizon
 constexpr engine::Vec3 kOverviewCentre{-0.3f, 0, -0.2f};
 constexpr float kOverviewOrthographicSize = 11.5f;  // for a 9 : 16 screen
+constexpr float kMarkerWorldUnits = 2.6f;           // the markers' width on the overview
 
 }  // namespace Kavuri::Pondra::driving_tracks
