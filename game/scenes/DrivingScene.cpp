@@ -6,6 +6,7 @@
 // DrivingController; and the car templates of all 22 vehicles, each the
 // child's figure as a cut-out riding its track.
 #include "engine/base/Log.h"
+#include "engine/render/Font.h"
 #include "engine/core/TransformTweens.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
@@ -34,8 +35,10 @@
 #include "game/tools/ScreenShot.h"
 #include "game/ui/UguiCanvas.h"
 #include "game/ui/UguiCanvasConfirm.h"
+#include "game/ui/UguiTextAdjuster.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace Kavuri::Pondra {
 
@@ -259,6 +262,15 @@ void BuildCar(engine::World& world, engine::GameObject& root, int id) {
 
 // ---------------------------------------------------------------- the UI
 
+std::shared_ptr<engine::Font> EnglishFont() {
+  static const char* candidates[] = {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf",
+                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  std::error_code ec;
+  for (const char* file : candidates)
+    if (std::filesystem::is_regular_file(file, ec)) return engine::Font::Load(file);
+  return nullptr;
+}
+
 engine::Button* RoundButton(engine::GameObject* parent, const std::string& name, const std::string& picture,
                             Vec2 position, Vec2 anchor, float size) {
   return kit::Button(parent, name, LoadPicture(parent->world(), picture, size), position, {size, size}, anchor);
@@ -274,7 +286,10 @@ UguiCanvasConfirm* BuildConfirm(engine::World& world, engine::Camera* uiCamera) 
   frame->type = engine::Image::Type::Sliced;
   frame->preserveAspect = false;
   frame->gameObject()->AddComponent<engine::CanvasGroup>();
-  kit::Label(frame->gameObject(), "Message", "タイトルに もどる？", 56, kInk, {0, 90}, {560, 120});
+  engine::Text* message = kit::Label(frame->gameObject(), "Message", "タイトルに もどる？", 56, kInk, {0, 90}, {560, 120});
+  auto* english = message->gameObject()->AddComponent<UguiTextAdjuster>();
+  english->englishText = "Back to the title?";
+  english->englishFont = EnglishFont();
   auto* yes = kit::Button(frame->gameObject(), "YesButton", LoadPicture(world, "ui/button_yes.svg", 240), {-140, -90},
                           {240, 120});
   auto* no = kit::Button(frame->gameObject(), "NoButton", LoadPicture(world, "ui/button_no.svg", 240), {140, -90},
