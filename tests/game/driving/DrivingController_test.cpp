@@ -214,4 +214,44 @@ TEST_F(DrivingControllerTest, ATapOnACarOnTheScreenGivesItABurst) {
   EXPECT_EQ(Played("driving_speedup"), 1);
 }
 
+struct FitCase {
+  const char* device;
+  float scale;  // of the overview's orthographic size
+};
+
+class DrivingCameraFitTest : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(DrivingCameraFitTest, TheOverviewWidensOnlyForScreensTallerThanNineBySixteen) {
+  testing_support::GameWorldOptions o = InDriving();
+  o.world.device = GetParam().device;
+  testing_support::GameWorld game(o);
+  auto* controller = game.world().FindObjectOfType<DrivingController>();
+  ASSERT_TRUE(controller);
+  auto* ortho = controller->orthoCameraGO->GetComponent<Camera>();
+  EXPECT_NEAR(ortho->orthographicSize, 11.5f * GetParam().scale, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DrivingCameraFitTest,
+                         ::testing::Values(FitCase{"android-phone", 1}, FitCase{"android-tablet", 1},
+                                           FitCase{"android-phone-tall", (2340 / 16.0f) * (9 / 1080.0f)}),
+                         [](const auto& info) {
+                           std::string name = info.param.device;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+TEST_F(DrivingControllerTest, AnIdWithoutAVehicleStillGetsACarAndIsReported) {
+  EXPECT_EQ(controller->GetCarTemplate("7"), "Car7");
+  EXPECT_EQ(controller->GetCarTemplate("23"), "");
+  auto* gm = GameManager::Instance();
+  gm->carIds = {"23", "5", "5"};
+  const size_t before = controller->cars().size();
+  controller->DrivingStart();
+  ASSERT_EQ(controller->cars().size(), before + 3);
+  EXPECT_EQ(controller->cars()[before]->name(), "Car1") << "the first vehicle of the list stands in";
+  EXPECT_EQ(controller->cars()[before + 1]->name(), "Car5");
+  EXPECT_EQ(controller->cars()[before + 2]->name(), "Car5") << "the same vehicle may drive twice";
+  EXPECT_TRUE(game.log().Contains("no car template for id \"23\""));
+}
+
 }  // namespace
