@@ -196,6 +196,8 @@ TEST_F(DrivingControllerTest, BackAsksFirstNoClosesTheDialogAndYesReturnsToTheTi
   EXPECT_EQ(Played("button_main"), 3) << "and the controller's";
   EXPECT_TRUE(game.StepUntil([] { return GameManager::AlreadyLoadSceneByPrefix("Title"); }, 10));
   EXPECT_FALSE(GameManager::AlreadyLoadSceneByPrefix("Driving"));
+  world.StepFrames(2);
+  EXPECT_TRUE(world.FindObjectsOfType<Car>(true).empty()) << "the cars went with their scene";
 }
 
 TEST_F(DrivingControllerTest, ATapOnACarOnTheScreenGivesItABurst) {
