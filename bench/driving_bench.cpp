@@ -24,7 +24,7 @@
 namespace {
 
 // A world with the driving scene running: cars on their tracks, markers on.
-std::unique_ptr<engine::World> DrivingWorld(bool chase) {
+std::unique_ptr<engine::World> DrivingWorld(bool chase, int width = 540, int height = 960) {
   static bool roots = false;
   if (!roots) {
     engine::AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
@@ -33,9 +33,9 @@ std::unique_ptr<engine::World> DrivingWorld(bool chase) {
     roots = true;
   }
   engine::WorldConfig config;
-  config.device.width = 540;
-  config.device.height = 960;
-  config.device.safeArea = {0, 0, 540, 960};
+  config.device.width = width;
+  config.device.height = height;
+  config.device.safeArea = {0, 0, float(width), float(height)};
   config.device.density = 1.5f;
   const auto configDir = std::filesystem::path(PONDRA_SOURCE_DIR) / "config";
   if (auto s = engine::Settings::Load(configDir / "settings.json")) config.settings = *s;
@@ -77,5 +77,21 @@ void BM_DrivingUpdateAndDraw540x960(benchmark::State& state) {
   if (const char* png = std::getenv("PONDRA_DRIVING_PNG"); png && state.range(0) == 0) renderer->SaveScreenshot(png);
 }
 BENCHMARK(BM_DrivingUpdateAndDraw540x960)->ArgName("chase")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same on a full-size phone screen, for comparison with the other frame benches.
+void BM_DrivingUpdateAndDraw1080x1920(benchmark::State& state) {
+  auto world = DrivingWorld(false, 1080, 1920);
+  auto renderer = engine::Renderer::CreateSoftware(1080, 1920);
+  if (!renderer) {
+    state.SkipWithError("no software renderer");
+    return;
+  }
+  auto& render = engine::RenderSystem::Of(*world);
+  for (auto _ : state) {
+    world->Step(1.0 / 60.0);
+    render.Render(*renderer);
+  }
+}
+BENCHMARK(BM_DrivingUpdateAndDraw1080x1920)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

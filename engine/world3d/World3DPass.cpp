@@ -17,6 +17,8 @@ const Vec3 kSun = Vec3{0.35f, 1.0f, -0.45f}.Normalized();
 constexpr int kMaxCorners = 16;
 // Faces are cut this many half-views out from the centre of the view.
 constexpr float kSideMargin = 1.5f;
+// Perspective views leave out cut-outs standing nearer than this (world units).
+constexpr float kNearestCutOut = 1.5f;
 
 Vec2 ToScreen(const CameraView& v, Vec3 cam) {
   float nx, ny;
@@ -157,8 +159,13 @@ void World3DPass::Collect(Camera& camera, const CameraView& view, std::vector<Dr
     if (!b->sprite || !(mask & (1u << (b->cameraLayer & 31)))) continue;
     const Vec3 foot = b->transform().position();
     const float depth = toCam(foot).z;
+    // A cut-out brushing past the lens would fill the view with a few blurred pixels.
+    if (!view.orthographic && depth < kNearestCutOut) {
+      ++stats_.culled;
+      continue;
+    }
     if (b->shadowSize.x > 0 && b->shadowSize.y > 0) {
-      // A soft oval on the ground: a darker core over a paler rim.
+      // A soft oval on the ground: a darker core over a paler rim, in the grass's hue.
       Vec3 f = b->transform().forward();
       f.y = 0;
       f = f.SqrLength() > 1e-8f ? f.Normalized() : Vec3::Forward();
@@ -167,14 +174,14 @@ void World3DPass::Collect(Camera& camera, const CameraView& view, std::vector<Dr
         const float k = ring == 0 ? 1.0f : 0.7f;
         Vec3 cam[kMaxCorners];
         Vec2 uv[kMaxCorners]{};
-        constexpr int corners = 8;
+        constexpr int corners = 12;
         for (int i = 0; i < corners; ++i) {
           float a = float(i) / corners * 2 * kPi;
           Vec3 p = foot + side * (std::cos(a) * b->shadowSize.x * k) + f * (std::sin(a) * b->shadowSize.y * k) +
                    Vec3{0, 0.02f, 0};
           cam[i] = toCam(p);
         }
-        EmitPolygon(view, cam, uv, corners, Rgba8{40, 60, 30, uint8_t(ring == 0 ? 60 : 70)}, nullptr,
+        EmitPolygon(view, cam, uv, corners, Rgba8{30, 60, 20, uint8_t(ring == 0 ? 45 : 55)}, nullptr,
                     int(DrawLayer3D::Shadow), depth);
       }
     }

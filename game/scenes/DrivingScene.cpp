@@ -53,6 +53,7 @@ const Color kGrass{0.56f, 0.82f, 0.42f};
 const Color kSky{0.62f, 0.86f, 1.0f};
 constexpr int kGameOrder = 5;
 constexpr int kConfirmOrder = 30;
+constexpr int kHorizonLayer = 1;  // camera layer of what only the chase view draws
 
 engine::Camera* UiCamera() {
   auto* gm = GameManager::Instance();
@@ -92,6 +93,9 @@ void BuildGround(engine::World& world) {
   auto* base = AddMesh(world, "Ground", ground, engine::DrawLayer3D::Ground);
   base->depthBias = 1000;  // under every patch
   base->shaded = false;
+  // The overview clears to the same green, so only the chase view, which
+  // sees the sky, draws this big plane.
+  base->cameraLayer = kHorizonLayer;
 
   // Meadow patches, a pond and flower beds lying on the grass.
   auto patches = std::make_shared<engine::Mesh3D>();
@@ -319,6 +323,7 @@ void BuildDrivingScene(engine::World& world, engine::Scene&) {
   ortho->orthographic = true;
   ortho->orthographicSize = driving_tracks::kOverviewOrthographicSize;
   ortho->backgroundColor = kGrass;
+  ortho->cullingMask = ~(1u << kHorizonLayer);
   ortho->isMain = true;
 
   // The chase view: a perspective camera placed by the virtual camera.
