@@ -73,10 +73,10 @@ std::string ToText(const nlohmann::json& value) {
 long long ToUnixMs(WallClock::TimePoint t) {
   return std::chrono::duration_cast<milliseconds>(t.time_since_epoch()).count();
 }
-// A time read from the cache: kept within the years 1970 to 2970, so that no
-// stored number can overflow the clock's nanoseconds.
+// A time read from the cache: kept within the years 1970 to 2170, so that no
+// stored number can overflow the clock's nanoseconds (good to 2262).
 WallClock::TimePoint FromUnixMs(long long ms) {
-  constexpr long long kMaxMs = 1000LL * 3600 * 24 * 365 * 1000;
+  constexpr long long kMaxMs = 1000LL * 3600 * 24 * 365 * 200;
   return WallClock::TimePoint(milliseconds(std::clamp(ms, 0LL, kMaxMs)));
 }
 
@@ -150,9 +150,15 @@ struct RemoteConfigClient::Core {
     }
     fetched = ValuesFrom(root.value("fetched", nlohmann::json::object()));
     activated = ValuesFrom(root.value("activated", nlohmann::json::object()));
-    fetchedSinceActivation = root.value("fetched_since_activation", false);
-    if (auto s = StatusFromText(root.value("last_fetch_status", ""))) info.lastFetchStatus = *s;
-    info.lastFetchFailureReason = ReasonFromText(root.value("last_fetch_failure_reason", ""));
+    // Typed reads that decline a member of the wrong type (value() would throw).
+    auto member = [&](const char* key) {
+      auto it = root.find(key);
+      return it != root.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    auto flag = root.find("fetched_since_activation");
+    fetchedSinceActivation = flag != root.end() && flag->is_boolean() && flag->get<bool>();
+    if (auto s = StatusFromText(member("last_fetch_status"))) info.lastFetchStatus = *s;
+    info.lastFetchFailureReason = ReasonFromText(member("last_fetch_failure_reason"));
     if (auto* t = root.contains("fetch_time_ms") ? &root["fetch_time_ms"] : nullptr; t && t->is_number_integer())
       info.fetchTime = FromUnixMs(t->get<long long>());
     if (auto* t = root.contains("throttled_end_ms") ? &root["throttled_end_ms"] : nullptr; t && t->is_number_integer())

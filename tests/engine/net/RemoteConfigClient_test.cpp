@@ -235,6 +235,19 @@ TEST_F(RemoteConfigClientTest, AnUnreadableCacheFileStartsEmpty) {
   EXPECT_TRUE(fresh->log().Contains("unreadable cache"));
 }
 
+// Found by fuzzing: members of the wrong type threw from the client's constructor.
+TEST_F(RemoteConfigClientTest, ACacheWithMembersOfTheWrongTypeKeepsWhatItCanRead) {
+  tw.reset();
+  auto fresh = std::make_unique<testing_support::TestWorld>();
+  std::ofstream(fresh->dataDir() / "remote_config.json")
+      << R"({"activated": {"a": "kept"}, "fetched_since_activation": 5, "last_fetch_status": 3,)"
+      << R"( "last_fetch_failure_reason": [], "fetch_time_ms": 9223372036854775807})";
+  Configure(fresh->world());
+  auto& c = RemoteConfigClient::Of(fresh->world());
+  EXPECT_EQ(c.GetString("a"), "kept");
+  EXPECT_EQ(c.info().lastFetchFailureReason, FetchFailureReason::None);
+}
+
 TEST(RemoteConfigUrl, RelativePathsResolveBesideTheAssetRootsAndOthersStay) {
   EXPECT_EQ(RemoteConfigClient::ResolveUrl("https://example.invalid/rc.json"), "https://example.invalid/rc.json");
   EXPECT_EQ(RemoteConfigClient::ResolveUrl("/tmp/a b#c.json"), "file:///tmp/a%20b%23c.json");
