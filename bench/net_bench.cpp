@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -41,6 +43,45 @@ void BM_RemoteConfigPropertyRead(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RemoteConfigPropertyRead);
+
+// Property reads while fetches keep ending and the cache file keeps being
+// rewritten: a read must never wait for the disk. Each read is timed on its
+// own; the frames that drive the fetches are left out of the figure.
+void BM_RemoteConfigPropertyReadDuringFetches(benchmark::State& state) {
+  auto dir = BenchDir();
+  std::ofstream(dir / "rc.json") << R"({"Banner_on": "true", "Interstitial_startCount": "2"})";
+  {
+  engine::World world(Config(dir));
+  world.MakeCurrent();
+  Kavuri::Pondra::RegisterServiceTemplates(world);
+  auto* config = world.Instantiate("FirebaseRemoteConfigVariables")
+                     ->GetComponent<Kavuri::Helper::Firebase::FirebaseRemoteConfigVariables>();
+  auto& client = engine::RemoteConfigClient::Of(world);
+  std::shared_ptr<engine::ServiceTask> fetch;
+  double slowest = 0;
+  long slowReads = 0, reads = 0;
+  for (auto _ : state) {
+    auto started = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(config->Banner_on());
+    double took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count();
+    slowest = std::max(slowest, took);
+    if (took > 10) ++slowReads;
+    if (++reads % 256 == 0) {
+      state.PauseTiming();
+      if (!fetch || fetch->IsEnded()) {
+        if (fetch && fetch->IsCompleted()) client.ActivateAsync();
+        fetch = client.FetchAsync(std::chrono::milliseconds(0));
+      }
+      world.StepFrames(1);
+      state.ResumeTiming();
+    }
+  }
+  state.counters["slowest_us"] = slowest;
+  state.counters["reads_over_10us"] = double(slowReads);
+  }
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_RemoteConfigPropertyReadDuringFetches);
 
 void BM_AnalyticsLogEvent(benchmark::State& state) {
   auto dir = BenchDir();
