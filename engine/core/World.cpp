@@ -60,6 +60,9 @@ World::World(WorldConfig config)
       tweens_(std::make_unique<TweenManager>()),
       persistent_(std::make_unique<Scene>()) {
   tweens_->UseFrameClock();
+  // Headless, asynchronous operations end on frames fixed by the real clock
+  // of the simulation (see MainThreadContext).
+  mainThread_.SetClock([this] { return time_.unscaledTime; }, headless_);
   persistent_->name_ = "DontDestroyOnLoad";
   persistent_->loaded_ = true;
   persistent_->handle_ = -1;
