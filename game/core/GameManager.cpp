@@ -4,14 +4,12 @@
 
 #include "engine/base/Log.h"
 #include "engine/tween/Tween.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "game/ads/GoogleMobileAdsClient.h"
+#include "game/core/PlaySceneController.h"
 #include "game/core/SoundManager.h"
-#include "game/driving/DrivingController.h"
-#include "game/matching/MatchingController.h"
 #include "game/services/FirebaseRemoteConfigVariables.h"
-#include "game/title/TitleController.h"
 #include "game/ui/UguiCanvas.h"
 
 #include <algorithm>
@@ -195,17 +193,16 @@ void GameManager::EndAdCallBackAdAtBackToTitle() {
 }
 
 namespace {
-// The controller component on the first root object of that name in the
+// The play-scene controller on the first root object of that name in the
 // loaded scene of that name.
-template <class T>
-T* FindController(engine::World& world, std::string_view sceneName, std::string_view objectName) {
+PlaySceneController* FindController(engine::World& world, std::string_view sceneName, std::string_view objectName) {
   engine::Scene* scene = world.GetSceneByName(sceneName);
   if (!scene) {
     Log::Error("GameManager: scene not loaded: " + std::string(sceneName));
     return nullptr;
   }
   for (auto* root : scene->rootObjects())
-    if (root->name() == objectName) return root->GetComponent<T>();
+    if (root->name() == objectName) return root->GetComponent<PlaySceneController>();
   Log::Error("GameManager: no root object " + std::string(objectName) + " in " + std::string(sceneName));
   return nullptr;
 }
@@ -213,15 +210,15 @@ T* FindController(engine::World& world, std::string_view sceneName, std::string_
 
 void GameManager::TitleStart() {
   Log::Info("TitleStart");
-  if (auto* c = FindController<TitleController>(world(), "Title", "TitleController")) c->TitleStart();
+  if (auto* c = FindController(world(), "Title", "TitleController")) c->StartPlayScene();
 }
 
 void GameManager::MatchingStart() {
-  if (auto* c = FindController<MatchingController>(world(), "Matching", "MatchingController")) c->MatchingStart();
+  if (auto* c = FindController(world(), "Matching", "MatchingController")) c->StartPlayScene();
 }
 
 void GameManager::DrivingStart() {
-  if (auto* c = FindController<DrivingController>(world(), "Driving", "DrivingController")) c->DrivingStart();
+  if (auto* c = FindController(world(), "Driving", "DrivingController")) c->StartPlayScene();
 }
 
 void GameManager::FirebaseRemoteConfigFetchEnd() {

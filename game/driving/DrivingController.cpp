@@ -4,7 +4,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "game/core/GameManager.h"
-#include "game/scenes/SceneKit.h"
+#include "game/platform/Pictures.h"
 
 namespace Kavuri::Pondra {
 
@@ -21,7 +21,7 @@ void DrivingController::DrivingStart() {
   if (!gm) return;
   for (size_t i = 0; i < carImages.size() && i < gm->carIds.size(); ++i)
     if (auto* image = carImages[i].get())
-      image->sprite = kit::Picture(world(), "figures/" + gm->carIds[i] + ".svg", 220);
+      image->sprite = LoadPicture(world(), "figures/" + gm->carIds[i] + ".svg", 220);
   if (auto* button = backButton.get()) button->interactable = true;
   gm->playBGM("driving", 0.5f);
 }

@@ -4,8 +4,9 @@
 // the round's vehicles to the driving scene and answers the back button.
 #pragma once
 #include "engine/core/Object.h"
+#include "game/core/PlaySceneController.h"
 #include "engine/core/Task.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 
 #include <vector>
 
@@ -23,7 +24,7 @@ class ShapeSnapTarget;
 class UguiCanvas;
 
 // Runs one round of the shape-matching puzzle in the matching scene.
-class MatchingController : public engine::Component {
+class MatchingController : public engine::Component, public PlaySceneController {
 public:
   // Clearing show, seconds of game time from the moment the last figure is placed.
   static constexpr double kClearFlashAtSeconds = 1.2;
@@ -53,6 +54,8 @@ public:
   void Awake() override;
 
   void MatchingStart();
+
+  void StartPlayScene() override { MatchingStart(); }
   void ActionHideGuide();
   void DraggablePointerDownCallBack(Draggable* draggable, engine::PointerEventData* event);
   void DraggablePointerUpWithNoDragCallBack(Draggable* draggable, engine::PointerEventData* event);

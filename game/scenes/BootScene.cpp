@@ -1,6 +1,6 @@
 // The boot scene: GameManager, the first and UI cameras, the transition
 // canvas with the loading layer, and the sound manager. Never unloaded.
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/GraphicRaycaster.h"
@@ -37,12 +37,12 @@ void BuildBootScene(engine::World& world, engine::Scene&) {
   loadingObject->AddComponent<engine::Canvas>()->sortingOrder = 100;
   loadingObject->AddComponent<engine::CanvasGroup>();
   loadingObject->AddComponent<engine::GraphicRaycaster>();
-  kit::FullScreenImage(loadingObject, "Background", kit::Picture(world, "bg/loading_bg.svg", 750));
+  kit::FullScreenImage(loadingObject, "Background", LoadPicture(world, "bg/loading_bg.svg", 750));
   kit::Label(loadingObject, "Caption", "よみこみちゅう…", 44, Color(0.36f, 0.25f, 0.2f), {0, 40}, {600, 80});
   // The car hops from x = 0 to 360 inside a track centred on the screen.
   engine::GameObject* track = loadingObject->CreateChild("CarTrack");
   kit::Rect(track, {0.5f, 0.5f}, {0.5f, 0.5f}, {-180, -90}, {0, 0});
-  engine::Image* car = kit::Image(track, "Car", kit::Picture(world, "ui/loading_car.svg", 140), {0, 0}, {140, 100});
+  engine::Image* car = kit::Image(track, "Car", LoadPicture(world, "ui/loading_car.svg", 140), {0, 0}, {140, 100});
   auto* loading = loadingObject->AddComponent<UguiCanvasLoading>();
   loading->hideOnAwake = true;
   loading->car = engine::RectTransform::Of(*car->gameObject());

@@ -6,12 +6,12 @@
 // MatchingController that runs the round.
 #include "engine/render/Font.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/ParticleBurst.h"
+#include "engine/world2d/ParticleBurst.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/SpriteRenderer.h"
+#include "engine/world2d/SpriteRenderer.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
 #include "game/matching/MatchingController.h"
@@ -84,7 +84,7 @@ void BuildBackground(engine::World& world) {
   engine::GameObject* bg = world.CreateObject("Background");
   bg->transform().localPosition = {0, 0, 1};
   auto* renderer = bg->AddComponent<engine::SpriteRenderer>();
-  renderer->sprite = kit::Picture(world, "bg/matching_bg.svg", kit::kCanvasWidth);
+  renderer->sprite = LoadPicture(world, "bg/matching_bg.svg", kit::kCanvasWidth);
   renderer->sortingOrder = -100;
   if (renderer->sprite) {
     Vec2 size = renderer->sprite->worldSize();
@@ -98,7 +98,7 @@ engine::ParticleBurst* BuildBurst(engine::World& world) {
   engine::GameObject* object = world.CreateObject("CompleteEffect");
   object->transform().localPosition = {0, 1.9f, -0.5f};
   auto* burst = object->AddComponent<engine::ParticleBurst>();
-  burst->sprite = kit::Picture(world, "ui/sparkle.svg", 90);
+  burst->sprite = LoadPicture(world, "ui/sparkle.svg", 90);
   burst->count = 48;
   burst->lifetime = 1.8f;
   burst->lifetimeJitter = 0.35f;
@@ -153,7 +153,7 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
   // The game canvas: back button, and the touch blocker over everything.
   engine::Camera* uiCamera = UiCamera();
   engine::GameObject* gameCanvas = kit::Canvas(world, "CanvasGame", kGameOrder, uiCamera);
-  engine::Button* back = kit::Button(gameCanvas, "BackButton", kit::Picture(world, "ui/button_back.svg", 150),
+  engine::Button* back = kit::Button(gameCanvas, "BackButton", LoadPicture(world, "ui/button_back.svg", 150),
                                      {110, -110}, {150, 150}, {0, 1});
   engine::GameObject* blocker = kit::Stretched(gameCanvas, "TouchBlock");
   blocker->AddComponent<UguiTouchDetector>();
@@ -167,11 +167,11 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
   tapArea->AddComponent<UguiTouchDetector>();
   auto* tapButton = tapArea->AddComponent<engine::Button>();
   engine::Image* balloon =
-      kit::Image(guideObject, "Balloon", kit::Picture(world, "ui/balloon.svg", 660), {30, -300}, {660, 471});
+      kit::Image(guideObject, "Balloon", LoadPicture(world, "ui/balloon.svg", 660), {30, -300}, {660, 471});
   balloon->raycastTarget = false;
   AdjustedLabel(balloon->gameObject(), "Text", "おなじ かたちに\nのりものを はめてね！",
                 "Drag each vehicle\nonto its shape!", 48, kInk, {0, 44}, {580, 250});
-  kit::Image(balloon->gameObject(), "Speaker", kit::Picture(world, "ui/star.svg", 180), {-270, -270}, {180, 180})
+  kit::Image(balloon->gameObject(), "Speaker", LoadPicture(world, "ui/star.svg", 180), {-270, -270}, {180, 180})
       ->raycastTarget = false;
   auto* guide = guideObject->AddComponent<UguiCanvasGuide>();
   guide->hideOnAwake = true;
@@ -180,9 +180,9 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
   // The completion layer: the star above a ribbon with its caption.
   engine::GameObject* completeObject = kit::Canvas(world, "CanvasComplete", kCompleteOrder, uiCamera);
   engine::Image* star =
-      kit::Image(completeObject, "Star", kit::Picture(world, "ui/star.svg", 520), {0, 150}, {520, 520});
+      kit::Image(completeObject, "Star", LoadPicture(world, "ui/star.svg", 520), {0, 150}, {520, 520});
   engine::Image* ribbon =
-      kit::Image(completeObject, "Fig", kit::Picture(world, "ui/ribbon.svg", 680), {0, -170}, {680, 234});
+      kit::Image(completeObject, "Fig", LoadPicture(world, "ui/ribbon.svg", 680), {0, -170}, {680, 234});
   star->raycastTarget = ribbon->raycastTarget = false;
   AdjustedLabel(ribbon->gameObject(), "Caption", "できたね！", "You did it!", 72, Color::White(), {0, 12},
                 {460, 110});

@@ -1,7 +1,7 @@
 // The play scenes "Title", "Matching" and "Driving": each holds its
 // controller on a root object of the controller's name.
 #include "engine/ui/Button.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -28,12 +28,12 @@ engine::Camera* UiCamera() {
 void BuildTitleScene(engine::World& world, engine::Scene&) {
   kit::WorldCamera(world, "Main Camera", 5, Color(0.55f, 0.82f, 0.98f), true);
   engine::GameObject* canvasObject = kit::Canvas(world, "CanvasTitle", 0, UiCamera());
-  kit::FullScreenImage(canvasObject, "Background", kit::Picture(world, "bg/title_bg.svg", 750));
-  kit::Image(canvasObject, "LogoBack", kit::Picture(world, "ui/title_logo_bg.svg", 620), {0, 330}, {620, 300});
+  kit::FullScreenImage(canvasObject, "Background", LoadPicture(world, "bg/title_bg.svg", 750));
+  kit::Image(canvasObject, "LogoBack", LoadPicture(world, "ui/title_logo_bg.svg", 620), {0, 330}, {620, 300});
   kit::Label(canvasObject, "Logo", "ぽんどら", 110, kInk, {0, 350}, {620, 160});
   kit::Label(canvasObject, "Subtitle", "のりもの パズル", 48, kInk, {0, 250}, {620, 80});
   engine::Button* start =
-      kit::Button(canvasObject, "StartButton", kit::Picture(world, "ui/button_start.svg", 300), {0, -180}, {300, 300});
+      kit::Button(canvasObject, "StartButton", LoadPicture(world, "ui/button_start.svg", 300), {0, -180}, {300, 300});
   auto* canvas = canvasObject->AddComponent<UguiCanvasTitle>();
 
   engine::GameObject* controllerObject = world.CreateObject("TitleController");
@@ -51,7 +51,7 @@ void BuildDrivingScene(engine::World& world, engine::Scene&) {
   for (int i = 0; i < 3; ++i)
     cars.emplace_back(kit::Image(canvasObject, "Car" + std::to_string(i + 1), nullptr, {0, 200.0f - i * 200.0f},
                                  {220, 220}));
-  engine::Button* back = kit::Button(canvasObject, "BackButton", kit::Picture(world, "ui/button_back.svg", 150),
+  engine::Button* back = kit::Button(canvasObject, "BackButton", LoadPicture(world, "ui/button_back.svg", 150),
                                      {110, -110}, {150, 150}, {0, 1});
   canvasObject->AddComponent<UguiCanvasGame>();
 

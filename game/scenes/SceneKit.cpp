@@ -4,7 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/GraphicRaycaster.h"
@@ -17,18 +17,6 @@
 namespace Kavuri::Pondra::kit {
 
 using engine::Vec2;
-
-engine::SpritePtr Picture(engine::World& world, const std::string& asset, float unitsWide) {
-  auto* cache = world.Get<engine::TextureCache>();
-  if (!cache) cache = &world.Emplace<engine::TextureCache>();
-  auto path = engine::FindAsset(asset);
-  if (path.empty()) {
-    engine::Log::Warning("picture not found: " + asset);
-    return nullptr;
-  }
-  int pixels = unitsWide > 0 ? int(std::ceil(unitsWide * world.device().width / kCanvasWidth)) : 0;
-  return cache->LoadSprite(path.string(), 100, {0.5f, 0.5f}, pixels, 0);
-}
 
 engine::GameObject* Canvas(engine::World& world, const std::string& name, int sortingOrder, engine::Camera* camera,
                            engine::Transform* parent) {

@@ -5,6 +5,7 @@
 #include "engine/base/Math.h"
 #include "engine/core/World.h"
 #include "engine/render/Sprite.h"
+#include "game/platform/Pictures.h"
 
 #include <functional>
 #include <string>
@@ -19,12 +20,7 @@ class Text;
 
 namespace Kavuri::Pondra::kit {
 
-// Canvas units across the screen's width.
-constexpr float kCanvasWidth = 750;
-
-// A picture from assets/ (SVG rasterised for `unitsWide` canvas units on this
-// device's screen; 0 keeps the file's own size). Cached per world.
-engine::SpritePtr Picture(engine::World& world, const std::string& asset, float unitsWide = 0);
+using Kavuri::Pondra::kCanvasWidth;
 
 // A root canvas object with Canvas, CanvasGroup and GraphicRaycaster, drawn
 // by `camera` (null: as an overlay).

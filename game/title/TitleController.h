@@ -2,6 +2,7 @@
 // start the game loop.
 #pragma once
 #include "engine/core/Object.h"
+#include "game/core/PlaySceneController.h"
 
 namespace engine {
 class Button;
@@ -11,13 +12,14 @@ namespace Kavuri::Pondra {
 
 class UguiCanvas;
 
-class TitleController : public engine::Component {
+class TitleController : public engine::Component, public PlaySceneController {
 public:
   engine::Ref<engine::Button> startButton;  // scene-set
   engine::Ref<UguiCanvas> canvasTitle;      // scene-set
 
   void Awake() override;
   void TitleStart();
+  void StartPlayScene() override { TitleStart(); }
   void ActionStart();
 
 private:

@@ -4,7 +4,7 @@
 #include "engine/render/Font.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/InputSystem.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RenderSystem.h"
 #include "engine/ui/Text.h"

@@ -1,0 +1,23 @@
+#include "game/platform/Pictures.h"
+
+#include "engine/base/Assets.h"
+#include "engine/base/Log.h"
+#include "engine/render/TextureCache.h"
+
+#include <cmath>
+
+namespace Kavuri::Pondra {
+
+engine::SpritePtr LoadPicture(engine::World& world, const std::string& asset, float unitsWide) {
+  auto* cache = world.Get<engine::TextureCache>();
+  if (!cache) cache = &world.Emplace<engine::TextureCache>();
+  auto path = engine::FindAsset(asset);
+  if (path.empty()) {
+    engine::Log::Warning("picture not found: " + asset);
+    return nullptr;
+  }
+  int pixels = unitsWide > 0 ? int(std::ceil(unitsWide * world.device().width / kCanvasWidth)) : 0;
+  return cache->LoadSprite(path.string(), 100, {0.5f, 0.5f}, pixels, 0);
+}
+
+}  // namespace Kavuri::Pondra
