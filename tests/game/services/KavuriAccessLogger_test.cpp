@@ -188,7 +188,8 @@ TEST_P(AccessLogIntervalTest, TheSixtyMinuteCheckOnTheStoredTime) {
     WaitForTheAnswer(1);
     EXPECT_NE(world().prefs().GetString(kSendTime), stored);
   } else {
-    std::this_thread::sleep_for(50ms);
+    world().StepFrames(5);  // past the latency a request would have ended with
+    EXPECT_TRUE(tw->TraceOf("http").empty());
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_EQ(world().prefs().GetString(kSendTime), stored);
   }
@@ -235,7 +236,6 @@ TEST_F(AccessLoggerTest, ASecondLaunchAtOnceSendsNoLog) {
 TEST_F(AccessLoggerTest, OnADesktopTheMissingJavaHelperEndsTheSendAfterTheTimeIsRecorded) {
   Launch("Japanese", "desktop");
   world().StepFrames(5);
-  std::this_thread::sleep_for(50ms);
   EXPECT_EQ(log().Count("SendLog"), 1);
   EXPECT_EQ(server.requestCount(), 0);
   EXPECT_TRUE(log().Contains("java.lang.ClassNotFoundException: com.kavuri.util.KavuriAccessLogUtility"));
