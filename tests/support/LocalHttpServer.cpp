@@ -73,6 +73,9 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
   d->server_.Post(".*", [d](const httplib::Request& q, httplib::Response& r) { d->Answer(q, r); });
   d->port_ = d->server_.bind_to_any_port("127.0.0.1");
   d->thread_ = std::thread([d] { d->server_.listen_after_bind(); });
+  // A stop that comes before the listening loop has started is lost, and the
+  // destructor would then wait for ever: return only once it runs.
+  while (!d->server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LocalHttpServer::~LocalHttpServer() {
