@@ -47,11 +47,16 @@ void PendingOperation::SetTimeout(double seconds, std::function<void()> onTimeou
 }
 
 void PendingOperation::Cancel() {
-  std::shared_ptr<PendingOperation> self;  // dropped outside the lock
+  // Dropped outside the lock: the operation itself and what its handlers
+  // hold, which goes now rather than with the last reference.
+  std::shared_ptr<PendingOperation> self;
+  std::function<void()> work, onTimeout;
   {
     std::lock_guard lock(shared_->mutex);
     if (ended_) return;
     ended_ = true;
+    work.swap(work_);
+    onTimeout.swap(onTimeout_);
     for (auto& o : shared_->operations)
       if (o.get() == this) self = o;
     shared_->Forget(this);

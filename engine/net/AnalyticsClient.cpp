@@ -190,8 +190,10 @@ void AnalyticsClient::UploadIfDue() {
   inFlight_ = true;
   long long upTo = firstLine_ + (long long)count;  // the batch: lines before this number
   auto sent = HttpClient::Of(world_).Send(std::move(request));
-  sent->OnCompleted([this, alive = alive_, sent, upTo] {
-    if (!*alive) return;
+  // The callback holds the request weakly: an abandoned request must not keep itself.
+  sent->OnCompleted([this, alive = alive_, weakSent = std::weak_ptr<HttpRequest>(sent), upTo] {
+    auto sent = weakSent.lock();
+    if (!*alive || !sent) return;
     inFlight_ = false;
     bool taken = !sent->isNetworkError() && sent->responseCode() >= 200 && sent->responseCode() <= 299;
     holdOff_ = !taken;

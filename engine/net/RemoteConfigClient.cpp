@@ -379,8 +379,11 @@ std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync(milliseconds cacheAg
         &parsed->dropped);
   });
   std::weak_ptr<Core> weak = core;
-  sent->OnCompleted([weak, task, sent, parsed, now] {
-    if (auto c = weak.lock()) c->OnAnswer(task, sent->response(), *parsed, now);
+  // The callback holds the request weakly: an abandoned request must not keep itself.
+  sent->OnCompleted([weak, task, weakSent = std::weak_ptr<HttpRequest>(sent), parsed, now] {
+    auto c = weak.lock();
+    auto request = weakSent.lock();
+    if (c && request) c->OnAnswer(task, request->response(), *parsed, now);
   });
   return task;
 }
