@@ -43,14 +43,6 @@ std::deque<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-// Removes what a killed run left of an atomic rewrite ("analytics.jsonl.tmp1234").
-void RemoveTemporaryFiles(const std::filesystem::path& file) {
-  std::error_code ec;
-  std::string prefix = file.filename().string() + ".tmp";
-  for (auto it = std::filesystem::directory_iterator(file.parent_path(), ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-    if (it->path().filename().string().starts_with(prefix)) std::filesystem::remove(it->path(), ec);
-}
 }  // namespace
 
 // Starts the uploads that are due, once per frame, after the per-frame hooks.
@@ -76,7 +68,7 @@ AnalyticsClient::AnalyticsClient(World& world) : world_(world), session_(RandomS
   nextIntervalAt_ = world.time().unscaledTime + intervalSeconds_;
   if (!world.dataDir().empty()) {
     file_ = world.dataDir() / kFile;
-    RemoveTemporaryFiles(file_);
+    RemoveLeftoverTemporaryFiles(file_);
     std::error_code ec;
     auto size = std::filesystem::file_size(file_, ec);
     // A file past the limit (an older build, a foreign write) is not read

@@ -76,6 +76,7 @@ JavaClass JavaBridge::FindClass(std::string_view name) const {
 std::string JavaBridge::UserId() {
   if (userId_) return *userId_;
   std::filesystem::path file = world_.dataDir().empty() ? std::filesystem::path() : world_.dataDir() / kUserIdFile;
+  if (!file.empty()) RemoveLeftoverTemporaryFiles(file);
   if (!file.empty())
     if (auto text = ReadWholeFile(file); text && IsUsableId(Trimmed(*text))) return *(userId_ = Trimmed(*text));
   userId_ = MakeUuid(world_);

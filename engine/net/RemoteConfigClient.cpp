@@ -133,13 +133,6 @@ struct ParsedReply {
   std::size_t dropped = 0;
 };
 
-void RemoveTemporaryFiles(const std::filesystem::path& file) {
-  std::error_code ec;
-  std::string prefix = file.filename().string() + ".tmp";
-  for (auto it = std::filesystem::directory_iterator(file.parent_path(), ec);
-       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-    if (it->path().filename().string().starts_with(prefix)) std::filesystem::remove(it->path(), ec);
-}
 
 }  // namespace
 
@@ -178,7 +171,7 @@ struct RemoteConfigClient::Core {
   // Start-up: the cache of earlier runs, unless it is over `maxBytes`.
   void Load(std::size_t maxBytes) {
     if (file.empty()) return;
-    RemoveTemporaryFiles(file);
+    RemoveLeftoverTemporaryFiles(file);
     std::error_code ec;
     auto size = std::filesystem::file_size(file, ec);
     if (ec) return;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 using namespace engine;
@@ -73,7 +75,9 @@ TEST(AnalyticsClient, LinesOfEarlierRunsAreKeptAndAppendedTo) {
   AnalyticsClient::Of(tw.world()).LogEvent("first");
   std::string firstSession = AnalyticsClient::Of(tw.world()).sessionId();
   tw.Restart();
+  std::ofstream(tw.dataDir() / "analytics.jsonl.tmp4242") << "a rewrite a killed run left";
   AnalyticsClient::Of(tw.world()).LogEvent("second");
+  EXPECT_FALSE(std::filesystem::exists(tw.dataDir() / "analytics.jsonl.tmp4242"));
   auto lines = LinesOnDisk(tw.world(), tw.dataDir() / "analytics.jsonl");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["name"], "first");
