@@ -34,7 +34,6 @@ std::string TimedOutText(double seconds) {
   return "timed out after " + std::to_string(std::llround(seconds * 1000)) + " milliseconds";
 }
 
-
 bool IsFileUrl(const std::string& url) {
   if (url.size() < 5) return false;
   std::string scheme = url.substr(0, 5);
