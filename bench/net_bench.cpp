@@ -1,7 +1,9 @@
 // Costs of the network services on the main thread: a remote-configuration
-// property read (done every frame by the screen fitting), an analytics call
-// (one JSON line appended and flushed), and a file:// GET from request to its
-// completion on the main thread.
+// property read (done every frame by the screen fitting), alone and while
+// fetches end and the cache is rewritten, an analytics call (one JSON line
+// handed to the writer thread), and a file:// GET from request to its
+// completion on the main thread (the frames of its simulated latency
+// included).
 #include "engine/core/World.h"
 #include "engine/net/AnalyticsClient.h"
 #include "engine/net/HttpClient.h"
@@ -34,12 +36,14 @@ engine::WorldConfig Config(const std::filesystem::path& dir) {
 
 void BM_RemoteConfigPropertyRead(benchmark::State& state) {
   auto dir = BenchDir();
-  engine::World world(Config(dir));
-  world.MakeCurrent();
-  Kavuri::Pondra::RegisterServiceTemplates(world);
-  auto* config = world.Instantiate("FirebaseRemoteConfigVariables")
-                     ->GetComponent<Kavuri::Helper::Firebase::FirebaseRemoteConfigVariables>();
-  for (auto _ : state) benchmark::DoNotOptimize(config->Banner_on());
+  {
+    engine::World world(Config(dir));
+    world.MakeCurrent();
+    Kavuri::Pondra::RegisterServiceTemplates(world);
+    auto* config = world.Instantiate("FirebaseRemoteConfigVariables")
+                       ->GetComponent<Kavuri::Helper::Firebase::FirebaseRemoteConfigVariables>();
+    for (auto _ : state) benchmark::DoNotOptimize(config->Banner_on());
+  }
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RemoteConfigPropertyRead);
@@ -85,10 +89,12 @@ BENCHMARK(BM_RemoteConfigPropertyReadDuringFetches);
 
 void BM_AnalyticsLogEvent(benchmark::State& state) {
   auto dir = BenchDir();
-  engine::World world(Config(dir));
-  auto& analytics = engine::AnalyticsClient::Of(world);
-  for (auto _ : state) analytics.LogEvent("ATTDialogCallback", {{"att_status", "authorized"}});
-  state.counters["lines"] = analytics.pendingLines();
+  {
+    engine::World world(Config(dir));  // gone (its writer thread done) before the folder goes
+    auto& analytics = engine::AnalyticsClient::Of(world);
+    for (auto _ : state) analytics.LogEvent("ATTDialogCallback", {{"att_status", "authorized"}});
+    state.counters["lines"] = analytics.pendingLines();
+  }
   std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_AnalyticsLogEvent)->Unit(benchmark::kMicrosecond);
@@ -96,12 +102,14 @@ BENCHMARK(BM_AnalyticsLogEvent)->Unit(benchmark::kMicrosecond);
 void BM_HttpFileGetRoundTrip(benchmark::State& state) {
   auto dir = BenchDir();
   std::ofstream(dir / "rc.json") << R"({"Banner_on": true})";
-  engine::World world(Config(dir));
-  auto& http = engine::HttpClient::Of(world);
-  std::string url = "file://" + (dir / "rc.json").string();
-  for (auto _ : state) {
-    auto request = http.Get(url, 5);
-    while (!request->isDone()) world.StepFrames(1);
+  {
+    engine::World world(Config(dir));
+    auto& http = engine::HttpClient::Of(world);
+    std::string url = "file://" + (dir / "rc.json").string();
+    for (auto _ : state) {
+      auto request = http.Get(url, 5);
+      while (!request->isDone()) world.StepFrames(1);
+    }
   }
   std::filesystem::remove_all(dir);
 }
