@@ -13,6 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -178,6 +184,63 @@ TEST_F(AnalyticsUploadTest, LinesLeftByAnOfflineRunAreUploadedByTheNext) {
   tw.StepFrames(6 + 3);
   EXPECT_EQ(analytics.pendingLines(), 0);
   EXPECT_EQ(json::parse(server.requests().back().body)["name"], "offline");
+}
+
+}  // namespace
+
+namespace {
+
+// The number in an event name "e123".
+long long EventNumber(const json& line) { return std::stoll(line["name"].get<std::string>().substr(1)); }
+
+TEST(AnalyticsClient, AClientKilledAtRandomMomentsLeavesWholeConsecutiveLinesWithinTheLimit) {
+  constexpr int kRounds = 100;
+  constexpr std::size_t kLimit = 8192;  // small, so that the file is cut and rewritten often
+  testing_support::TempDir dir;
+  auto file = dir.path() / "analytics.jsonl";
+  auto start = [&] {
+    WorldConfig config;
+    config.dataDir = dir.path();
+    config.settings.Set("analytics.max_file_bytes", double(kLimit));
+    return config;
+  };
+  std::mt19937 rng(20241224);
+  std::uniform_int_distribution<int> delay(0, 5000);
+  long long last = -1;
+  for (int round = 0; round < kRounds; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Carries on from the newest line on disk, as a relaunch would.
+      World world(start());
+      auto lines = LinesOf(file);
+      long long k = lines.empty() ? 0 : EventNumber(lines.back()) + 1;
+      auto& analytics = AnalyticsClient::Of(world);
+      for (;; ++k) analytics.LogEvent("e" + std::to_string(k));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::vector<json> lines;
+    ASSERT_NO_THROW(lines = LinesOf(file)) << "a torn line";
+    if (lines.empty()) continue;
+    EXPECT_LE(std::filesystem::file_size(file), kLimit);
+    for (size_t i = 1; i < lines.size(); ++i)
+      ASSERT_EQ(EventNumber(lines[i]), EventNumber(lines[i - 1]) + 1) << "a gap or a reordering";
+    ASSERT_GE(EventNumber(lines.back()), last);
+    last = EventNumber(lines.back());
+  }
+  EXPECT_GT(last, 0);
+  {
+    World relaunch(start());  // removes what the last killed rewrite left
+    AnalyticsClient::Of(relaunch);
+  }
+  for (auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("analytics.jsonl.tmp")) << entry.path();
+  RecordProperty("last_event", std::to_string(last));
 }
 
 }  // namespace
