@@ -19,7 +19,7 @@
 // ContinueWith run there too. The cache file is written by the World's
 // DurableWriter thread; reads take a lock that is never held across a disk
 // access. Destroying the client abandons a fetch in flight: its task never
-// ends. Main thread only.
+// ends. Calls come from the main thread; reads are safe from any thread.
 #pragma once
 #include "engine/net/ServiceTask.h"
 #include "engine/net/WallClock.h"
