@@ -102,6 +102,7 @@ engine::WorldConfig Configure(const Options& o) {
   if (!o.lang.empty()) config.device.language = o.lang;
   config.headless = o.headless;
   config.seed = o.seedGiven ? o.seed : (o.headless ? 1 : (unsigned long long)(::time(nullptr)) ^ ::getpid());
+  config.seeded = o.seedGiven;
   config.dataDir = engine::ResolveDataDir(o.dataDir);
 
   auto dirs = engine::FindResourceDirs(ExecutableDir(), EnvPath("PONDRA_ASSETS_DIR"), EnvPath("PONDRA_CONFIG_DIR"));

@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -78,6 +79,9 @@ struct WorldConfig {
   Assets assets;                    // where pictures and sounds are found
   std::filesystem::path configDir;  // config/ of the program; relative service URLs are found beside it
   unsigned long long seed = 1;
+  // The seed was chosen (--seed): identifiers made on a first launch (user
+  // and session ids) draw from it too. Otherwise they stay truly random.
+  bool seeded = false;
   bool headless = true;
 };
 
@@ -191,6 +195,10 @@ public:
   // Uniform in [min, max) / [min, max].
   float RandomRange(float min, float max);
   int RandomRangeInt(int minInclusive, int maxExclusive);
+  // 64 random bits for an identifier: from a stream of the seed when it was
+  // given (kept apart from random(), so that making an id does not change the
+  // game's draws), else from the system's random device.
+  std::uint64_t RandomIdentifierBits();
   const std::filesystem::path& dataDir() const { return dataDir_; }
   const Assets& assets() const { return assets_; }
   const std::filesystem::path& configDir() const { return configDir_; }
@@ -268,8 +276,10 @@ private:
   Assets assets_;
   std::filesystem::path configDir_;
   bool headless_;
+  bool seeded_;
   MainThreadContext mainThread_;
   std::mt19937_64 random_;
+  std::mt19937_64 identifierRandom_;
   std::unique_ptr<TweenManager> tweens_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
