@@ -48,7 +48,14 @@ private:
   engine::Task _callInterstitialAd(float delay);
   engine::Task WaitTimeOut(float waitTime);
   engine::Task _EndAd();
+  engine::Task WaitForCloseReport(int opened);
   GoogleMobileAdsManager* Manager() const;
+
+  // Real seconds an opened ad may stay without a close report before the
+  // offer ends without it.
+  static constexpr float kCloseReportTimeoutSeconds = 30;
+  int openedCount_ = 0;  // ads opened in this run
+  int closedCount_ = 0;  // of those, the ones closed (or given up on)
 
   bool isOpenAdmob = false;
   int delayedCallTimeTableIndex = 0;
