@@ -6,15 +6,15 @@
 #include "engine/core/World.h"
 #include "engine/render/ImageEffects.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RenderSystem.h"
-#include "engine/ui/SortingGroup.h"
-#include "engine/ui/SpriteRenderer.h"
+#include "engine/world2d/SortingGroup.h"
+#include "engine/world2d/SpriteRenderer.h"
 #include "engine/ui/Text.h"
 
 #include <benchmark/benchmark.h>

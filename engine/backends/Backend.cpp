@@ -1,8 +1,8 @@
 #include "engine/backends/Backend.h"
 
 #include "engine/audio/AudioSystem.h"
-#include "engine/ui/InputSystem.h"
-#include "engine/ui/Physics2D.h"
+#include "engine/input/InputSystem.h"
+#include "engine/world2d/Physics2D.h"
 #include "engine/ui/RenderSystem.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
-#include "engine/ui/InputSystem.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/RenderSystem.h"
 
 #include <SDL2/SDL.h>

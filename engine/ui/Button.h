@@ -5,7 +5,7 @@
 #pragma once
 #include "engine/core/Callback.h"
 #include "engine/core/Object.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 
 namespace engine {
 

@@ -2,9 +2,11 @@
 #include "engine/ui/Canvas.h"
 
 #include "engine/core/World.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRaycaster.h"
 #include "engine/ui/UiRegistry.h"
+#include "engine/world2d/World2DRegistry.h"
 
 #include <cmath>
 
@@ -78,12 +80,13 @@ void Canvas::UpdateRootLayout() {
 }
 
 void Canvas::OnEnable() {
-  UiRegistry::Add(UiRegistry::Of(world()).canvases, this);
+  UiRaycaster::Of(world());
+  World2DRegistry::Add(UiRegistry::Of(world()).canvases, this);
   if (auto* rt = GetComponent<RectTransform>()) rt->canvas_ = this;
 }
 
 void Canvas::OnDisable() {
-  UiRegistry::Remove(UiRegistry::Of(world()).canvases, this);
+  World2DRegistry::Remove(UiRegistry::Of(world()).canvases, this);
   if (auto* rt = GetComponent<RectTransform>(); rt && rt->canvas_ == this) rt->canvas_ = nullptr;
 }
 

@@ -9,7 +9,7 @@
 #pragma once
 #include "engine/base/Math.h"
 #include "engine/core/Object.h"
-#include "engine/ui/Affine2D.h"
+#include "engine/base/Affine2D.h"
 
 #include <array>
 

@@ -4,14 +4,15 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/ParticleBurst.h"
-#include "engine/ui/SortingGroup.h"
-#include "engine/ui/SpriteRenderer.h"
+#include "engine/world2d/ParticleBurst.h"
+#include "engine/world2d/SortingGroup.h"
+#include "engine/world2d/SpriteRenderer.h"
 #include "engine/ui/UiMesh.h"
 #include "engine/ui/UiRegistry.h"
+#include "engine/world2d/World2DRegistry.h"
 
 #include <algorithm>
 #include <bit>
@@ -153,7 +154,7 @@ void RenderSystem::CollectCamera(Camera& camera) {
   CollectSprites(view, camera.cullingMask, seq);
   CollectParticles(view, camera.cullingMask, seq);
   // Group ids: 1.. for the sorting groups (their place in the registry), then the canvases.
-  int group = int(UiRegistry::Of(world_).sortingGroups.size());
+  int group = int(World2DRegistry::Of(world_).sortingGroups.size());
   for (Canvas* c : UiRegistry::Of(world_).canvases) {
     if (c->renderCamera() != &camera || !c->isRootCanvas()) continue;
     uint32_t begin = uint32_t(scratch_.size());
@@ -166,7 +167,7 @@ void RenderSystem::CollectCamera(Camera& camera) {
 }
 
 void RenderSystem::CollectSprites(const CameraView& view, uint32_t mask, int& seq) {
-  UiRegistry& reg = UiRegistry::Of(world_);
+  World2DRegistry& reg = World2DRegistry::Of(world_);
   Projector proj(view);
   for (SpriteRenderer* sr : reg.sprites) {
     if (!sr->sprite || !(mask & (1u << (sr->layer & 31)))) continue;
@@ -225,7 +226,7 @@ void RenderSystem::CollectSprites(const CameraView& view, uint32_t mask, int& se
 
 void RenderSystem::CollectParticles(const CameraView& view, uint32_t mask, int& seq) {
   Projector proj(view);
-  for (ParticleBurst* pb : UiRegistry::Of(world_).particles) {
+  for (ParticleBurst* pb : World2DRegistry::Of(world_).particles) {
     if (pb->particles().empty() || !(mask & (1u << (pb->layer & 31)))) continue;
     const Texture* tex = pb->sprite ? pb->sprite->texture().get() : nullptr;
     const float u0 = pb->sprite ? pb->sprite->u0() : 0, u1 = pb->sprite ? pb->sprite->u1() : 1;

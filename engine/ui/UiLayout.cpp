@@ -2,7 +2,7 @@
 #include "engine/ui/UiLayout.h"
 
 #include "engine/core/World.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"

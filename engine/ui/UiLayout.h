@@ -4,7 +4,7 @@
 // its local-to-screen map, rectangle, graphic and combined canvas group state.
 #pragma once
 #include "engine/base/Math.h"
-#include "engine/ui/Affine2D.h"
+#include "engine/base/Affine2D.h"
 #include "engine/ui/CanvasGroup.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 #pragma once
 #include "engine/base/Math.h"
 #include "engine/render/DrawList.h"
-#include "engine/ui/Affine2D.h"
+#include "engine/base/Affine2D.h"
 
 #include <vector>
 

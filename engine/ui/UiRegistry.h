@@ -1,21 +1,13 @@
-// The per-world lists of the drawing, UI and 2D physics components that are
-// active and enabled, kept by the components' enable and disable hooks so
-// that the frame's passes never search the object tree. Subclasses of these
-// components that override OnEnable or OnDisable call the base.
+// The per-world list of the canvases that are active and enabled, kept by
+// their enable and disable hooks so that layout, input and drawing never
+// search the object tree. A subclass of Canvas that overrides OnEnable or
+// OnDisable calls the base.
 #pragma once
-#include <algorithm>
-#include <utility>
 #include <vector>
 
 namespace engine {
 
-class Camera;
 class Canvas;
-class Collider2D;
-class GameObject;
-class ParticleBurst;
-class SortingGroup;
-class SpriteRenderer;
 class World;
 
 class UiRegistry {
@@ -23,31 +15,8 @@ public:
   // The world's registry, made on first use.
   static UiRegistry& Of(World& world);
 
-  std::vector<Camera*> cameras;
+  // In enable order.
   std::vector<Canvas*> canvases;
-  std::vector<SpriteRenderer*> sprites;
-  std::vector<ParticleBurst*> particles;
-  std::vector<Collider2D*> colliders2D;
-  // Enabled sorting groups by their object, sorted by the object's address.
-  std::vector<std::pair<const GameObject*, SortingGroup*>> sortingGroups;
-  void AddSortingGroup(SortingGroup* group);
-  void RemoveSortingGroup(SortingGroup* group);
-
-  template <class T>
-  static void Add(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-  }
-  // Keeps the order of the others (enable order breaks ties when drawing).
-  template <class T>
-  static void Remove(std::vector<T*>& list, T* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
-  }
-
-  // The sorting group nearest above or on the object, or null.
-  SortingGroup* SortingGroupOf(const GameObject& object) const;
-  // Its index in sortingGroups, or -1.
-  int SortingGroupIndexOf(const GameObject& object) const;
 };
 
 }  // namespace engine

@@ -5,7 +5,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/SpriteRenderer.h"
+#include "engine/world2d/SpriteRenderer.h"
 
 namespace engine {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "engine/base/Math.h"
 #include "engine/core/World.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #pragma once
 #include "engine/base/Math.h"
 #include "engine/core/Object.h"
-#include "engine/ui/Collider2D.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/world2d/Collider2D.h"
+#include "engine/input/PointerEvents.h"
 #include "game/matching/MatchingEvents.h"
 
 #include <string>

@@ -6,7 +6,7 @@
 #include "engine/core/Object.h"
 #include "game/core/PlaySceneController.h"
 #include "engine/core/Task.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 
 #include <vector>
 

@@ -3,9 +3,9 @@
 #include "engine/base/Log.h"
 #include "engine/core/TransformTweens.h"
 #include "engine/core/World.h"
-#include "engine/ui/Collider2D.h"
-#include "engine/ui/SortingGroup.h"
-#include "engine/ui/SpriteRenderer.h"
+#include "engine/world2d/Collider2D.h"
+#include "engine/world2d/SortingGroup.h"
+#include "engine/world2d/SpriteRenderer.h"
 #include "game/matching/Draggable.h"
 #include "game/matching/ShapeSnapTarget.h"
 

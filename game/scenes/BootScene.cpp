@@ -1,6 +1,6 @@
 // The boot scene: GameManager, the first and UI cameras, the transition
 // canvas with the loading layer, and the sound manager. Never unloaded.
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/GraphicRaycaster.h"

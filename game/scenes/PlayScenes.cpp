@@ -1,7 +1,7 @@
 // The play scenes "Title", "Matching" and "Driving": each holds its
 // controller on a root object of the controller's name.
 #include "engine/ui/Button.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"

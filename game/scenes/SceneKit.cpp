@@ -4,7 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/GraphicRaycaster.h"

@@ -1,8 +1,8 @@
 // Buttons: click on release without a drag while interactable, pressed tint.
 #include "engine/ui/Button.h"
 
-#include "engine/ui/InputSystem.h"
-#include "tests/engine/ui/UiFixture.h"
+#include "engine/input/InputSystem.h"
+#include "tests/support/UiFixture.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>

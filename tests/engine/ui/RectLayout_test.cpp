@@ -2,7 +2,7 @@
 // scaling by width on several screens, and screen/rectangle conversions.
 #include "engine/ui/RectTransform.h"
 
-#include "tests/engine/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "engine/ui/RenderSystem.h"
 
 #include "engine/render/TextureCache.h"
-#include "engine/ui/ParticleBurst.h"
-#include "engine/ui/SortingGroup.h"
+#include "engine/world2d/ParticleBurst.h"
+#include "engine/world2d/SortingGroup.h"
 #include "engine/ui/Text.h"
-#include "tests/engine/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "engine/ui/UiTweens.h"
 
 #include "engine/core/World.h"
-#include "tests/engine/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The start-up order, the singleton, and the scene flow with its ad offers.
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/CanvasGroup.h"
 #include "game/ads/GoogleMobileAdsClient.h"
 #include "game/ads/GoogleMobileAdsManager.h"

@@ -1,9 +1,9 @@
 // Drag input: the order of the gesture's callback lists, the lift above the
 // finger, the follow step per frame, canDrag, and trigger contacts.
 #include "engine/backends/Backend.h"
-#include "engine/ui/Camera.h"
-#include "engine/ui/Collider2D.h"
-#include "engine/ui/InputSystem.h"
+#include "engine/world2d/Camera.h"
+#include "engine/world2d/Collider2D.h"
+#include "engine/input/InputSystem.h"
 #include "game/matching/Draggable.h"
 #include "tests/support/TestWorld.h"
 
@@ -136,6 +136,8 @@ struct LiftCase {
   bool useOffset;
   double frameSeconds;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const LiftCase& c, std::ostream* os) { *os << c.name; }
 
 class DraggableLiftTest : public DraggableTest, public ::testing::WithParamInterface<LiftCase> {};
 

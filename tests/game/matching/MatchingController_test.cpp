@@ -2,13 +2,13 @@
 // the guide and its balloon task, the layout of the figures, grabbing and
 // dropping through pointer input, the completion test, the clearing show on
 // the game clock and the hand-over to the driving scene.
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Collider2D.h"
-#include "engine/ui/InputSystem.h"
+#include "engine/world2d/Collider2D.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/SortingGroup.h"
-#include "engine/ui/SpriteRenderer.h"
+#include "engine/world2d/SortingGroup.h"
+#include "engine/world2d/SpriteRenderer.h"
 #include "game/core/GameManager.h"
 #include "game/matching/Draggable.h"
 #include "game/matching/MatchingController.h"

@@ -3,9 +3,9 @@
 // sequences' lifetime, and when a drop is close enough to snap.
 #include "engine/backends/Backend.h"
 #include "engine/core/World.h"
-#include "engine/ui/Collider2D.h"
-#include "engine/ui/SortingGroup.h"
-#include "engine/ui/SpriteRenderer.h"
+#include "engine/world2d/Collider2D.h"
+#include "engine/world2d/SortingGroup.h"
+#include "engine/world2d/SpriteRenderer.h"
 #include "game/matching/Draggable.h"
 #include "game/matching/MatchingItem.h"
 #include "game/matching/ShapeSnapTarget.h"
@@ -67,6 +67,8 @@ struct ModeCase {
   bool snapTarget, collider, draggable;
   int order;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class MatchingItemModeTest : public MatchingItemTest, public ::testing::WithParamInterface<ModeCase> {};
 

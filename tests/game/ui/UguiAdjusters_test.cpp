@@ -4,7 +4,7 @@
 #include "engine/render/Font.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/InputSystem.h"
+#include "engine/input/InputSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RenderSystem.h"
 #include "engine/ui/Text.h"
@@ -50,6 +50,8 @@ struct TextCase {
   const char* expected;
   bool englishFont;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class UguiTextAdjusterTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -95,6 +97,8 @@ struct ImageCase {
   bool expectEnabled;
   Vec2 expectMove;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 class UguiImageAdjusterTest : public ::testing::TestWithParam<ImageCase> {};
 

@@ -1,20 +1,10 @@
-// Pointer routing: UI raycast, 2D world raycast, handler search and the
+// Pointer routing: the raycasters in order, handler search and the
 // down / begin drag / drag / up / click / end drag sequence.
-#include "engine/ui/InputSystem.h"
+#include "engine/input/InputSystem.h"
 
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Collider2D.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/GraphicRaycaster.h"
-#include "engine/ui/Handlers.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/ui/SortingGroup.h"
-#include "engine/ui/SpriteRenderer.h"
-#include "engine/ui/UiLayout.h"
-#include "engine/ui/UiRegistry.h"
+#include "engine/input/Handlers.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace engine {
 
@@ -56,98 +46,20 @@ void InputSystem::Run(World&, FramePhase) {
 
 // ---------------------------------------------------------------- raycasts
 
-namespace {
-// A graphic inside a nested canvas is raycast by that canvas's own raycaster
-// when it has one: a hidden nested layer (raycaster off) lets touches through.
-bool NestedRaycasterEnabled(GameObject& object, Canvas& root) {
-  for (Transform* t = &object.transform(); t; t = t->parent()) {
-    GameObject* o = t->gameObject();
-    if (o == root.gameObject()) return true;
-    if (o->GetComponent<Canvas>())
-      if (auto* raycaster = o->GetComponent<GraphicRaycaster>()) return raycaster->isActiveAndEnabled();
-  }
-  return true;
-}
-}  // namespace
-
-PointerHit InputSystem::RaycastUI(Vec2 screen) {
-  std::vector<UiNode> nodes;
-  for (Canvas* canvas : RootCanvasesTopmostFirst(world_)) {
-    auto* raycaster = canvas->GetComponent<GraphicRaycaster>();
-    if (!raycaster || !raycaster->isActiveAndEnabled()) continue;
-    nodes.clear();
-    LayoutCanvas(*canvas, nodes);
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-      const UiNode& n = *it;
-      if (!n.graphic || !n.graphic->raycastTarget || !n.group.blocksRaycasts) continue;
-      if (!NestedRaycasterEnabled(*n.graphic->gameObject(), *canvas)) continue;
-      Affine2D inv;
-      if (!n.toScreen.Invert(inv)) continue;
-      if (!n.localRect.Contains(inv.Apply(screen))) continue;
-      PointerHit hit;
-      hit.source = PointerHit::Source::UI;
-      hit.object = n.graphic->gameObject();
-      hit.camera = canvas->renderCamera();
-      hit.point = {screen.x, screen.y, 0};
-      return hit;
-    }
-  }
-  return {};
+void InputSystem::AddRaycaster(int order, PointerRaycaster* raycaster) {
+  RemoveRaycaster(raycaster);
+  auto at = std::upper_bound(raycasters_.begin(), raycasters_.end(), order,
+                             [](int o, const std::pair<int, PointerRaycaster*>& e) { return o < e.first; });
+  raycasters_.insert(at, {order, raycaster});
 }
 
-PointerHit InputSystem::RaycastWorld2D(Vec2 screen) {
-  Camera* cam = eventCamera ? eventCamera.get() : Camera::Main(world_);
-  if (!cam) return {};
-  const Ray ray = cam->ScreenPointToRay(screen);
-  UiRegistry& reg = UiRegistry::Of(world_);
-  PointerHit best;
-  int bestLayer = 0, bestOrder = 0;
-  for (Collider2D* c : reg.colliders2D) {
-    GameObject& o = *c->gameObject();
-    float z = o.transform().position().z;
-    if (std::fabs(ray.direction.z) < 1e-6f) continue;
-    float t = (z - ray.origin.z) / ray.direction.z;
-    if (t < 0) continue;
-    Vec3 p = ray.GetPoint(t);
-    if (!c->OverlapPoint(p.xy())) continue;
-    int layer = 0, order = 0;
-    if (SortingGroup* g = reg.SortingGroupOf(o)) {
-      layer = g->sortingLayer;
-      order = g->sortingOrder;
-    } else if (auto* sr = o.GetComponent<SpriteRenderer>()) {
-      layer = sr->sortingLayer;
-      order = sr->sortingOrder;
-    }
-    bool better = !best.object || layer > bestLayer || (layer == bestLayer && order > bestOrder) ||
-                  (layer == bestLayer && order == bestOrder && t < best.distance);
-    if (!better) continue;
-    best.source = PointerHit::Source::World2D;
-    best.object = &o;
-    best.camera = cam;
-    best.point = p;
-    best.distance = t;
-    bestLayer = layer;
-    bestOrder = order;
-  }
-  return best;
+void InputSystem::RemoveRaycaster(PointerRaycaster* raycaster) {
+  std::erase_if(raycasters_, [&](const auto& e) { return e.second == raycaster; });
 }
 
 PointerHit InputSystem::Raycast(Vec2 screen) {
-  if (PointerHit ui = RaycastUI(screen); ui.object) return ui;
-  if (PointerHit w = RaycastWorld2D(screen); w.object) return w;
-  if (raycast3D) {
-    Camera* cam = eventCamera ? eventCamera.get() : Camera::Main(world_);
-    if (cam) {
-      Ray ray = cam->ScreenPointToRay(screen);
-      PointerHit hit;
-      if (raycast3D(ray, hit.object, hit.distance) && hit.object) {
-        hit.source = PointerHit::Source::World3D;
-        hit.camera = cam;
-        hit.point = ray.GetPoint(hit.distance);
-        return hit;
-      }
-    }
-  }
+  for (auto& [order, raycaster] : raycasters_)
+    if (PointerHit hit = raycaster->Raycast(screen); hit.object) return hit;
   return {};
 }
 
@@ -157,7 +69,7 @@ void InputSystem::Sync() {
   data_.rawPointerPress = rawPress_.get();
   data_.pointerPress = press_.get();
   data_.pointerDrag = drag_.get();
-  data_.pressEventCamera = pressCamera_.get();
+  data_.pressEventCamera = pressCameraLife_ ? pressCamera_ : nullptr;
 }
 
 void InputSystem::TracePointer(const char* op, GameObject* target) {
@@ -178,6 +90,7 @@ void InputSystem::Down(Vec2 p, PointerButton button) {
   PointerHit hit = Raycast(p);
   rawPress_ = hit.object;
   pressCamera_ = hit.camera;
+  pressCameraLife_ = hit.cameraLife;
   data_.pressWorldPosition = hit.point;
   GameObject* press = FindHandlerObject<IPointerDownHandler>(hit.object);
   if (!press) press = FindHandlerObject<IPointerClickHandler>(hit.object);
@@ -271,7 +184,8 @@ void InputSystem::Up(Vec2 p) {
   rawPress_.reset();
   press_.reset();
   drag_.reset();
-  pressCamera_.reset();
+  pressCamera_ = nullptr;
+  pressCameraLife_.reset();
   Sync();
 }
 

@@ -1,7 +1,7 @@
 // Camera conversions between screen pixels and world points.
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 
-#include "tests/engine/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Camera projection and the screen/world conversions.
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 
 #include "engine/core/World.h"
-#include "engine/ui/UiRegistry.h"
+#include "engine/world2d/World2DRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,13 +33,13 @@ Vec3 CameraView::ScreenToWorld(Vec3 screen) const {
 }
 
 Camera* Camera::Main(World& world) {
-  for (Camera* c : UiRegistry::Of(world).cameras)
+  for (Camera* c : World2DRegistry::Of(world).cameras)
     if (c->isMain) return c;
   return nullptr;
 }
 
 std::vector<Camera*> Camera::AllCameras(World& world) {
-  std::vector<Camera*> out = UiRegistry::Of(world).cameras;
+  std::vector<Camera*> out = World2DRegistry::Of(world).cameras;
   std::stable_sort(out.begin(), out.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   return out;
 }
@@ -90,7 +90,7 @@ Vec3 Camera::ViewportToWorldPoint(Vec3 viewport) const {
   return v.ScreenToWorld({r.x + viewport.x * r.width, r.y + viewport.y * r.height, viewport.z});
 }
 
-void Camera::OnEnable() { UiRegistry::Add(UiRegistry::Of(world()).cameras, this); }
-void Camera::OnDisable() { UiRegistry::Remove(UiRegistry::Of(world()).cameras, this); }
+void Camera::OnEnable() { World2DRegistry::Add(World2DRegistry::Of(world()).cameras, this); }
+void Camera::OnDisable() { World2DRegistry::Remove(World2DRegistry::Of(world()).cameras, this); }
 
 }  // namespace engine

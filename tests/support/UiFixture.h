@@ -4,16 +4,16 @@
 #pragma once
 #include "engine/core/World.h"
 #include "engine/render/Sprite.h"
-#include "engine/ui/Camera.h"
+#include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Collider2D.h"
+#include "engine/world2d/Collider2D.h"
 #include "engine/ui/EmptyGraphic.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/SpriteRenderer.h"
+#include "engine/world2d/SpriteRenderer.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // ParticleBurst: emission with the world's random generator, Euler steps.
-#include "engine/ui/ParticleBurst.h"
+#include "engine/world2d/ParticleBurst.h"
 
 #include "engine/core/World.h"
-#include "engine/ui/UiRegistry.h"
+#include "engine/world2d/World2DRegistry.h"
 
 #include <cmath>
 
@@ -51,7 +51,7 @@ void ParticleBurst::Update() {
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
 
-void ParticleBurst::OnEnable() { UiRegistry::Add(UiRegistry::Of(world()).particles, this); }
-void ParticleBurst::OnDisable() { UiRegistry::Remove(UiRegistry::Of(world()).particles, this); }
+void ParticleBurst::OnEnable() { World2DRegistry::Add(World2DRegistry::Of(world()).particles, this); }
+void ParticleBurst::OnDisable() { World2DRegistry::Remove(World2DRegistry::Of(world()).particles, this); }
 
 }  // namespace engine

@@ -1,8 +1,8 @@
 // SpriteRenderer registration and bounds.
-#include "engine/ui/SpriteRenderer.h"
+#include "engine/world2d/SpriteRenderer.h"
 
 #include "engine/core/World.h"
-#include "engine/ui/UiRegistry.h"
+#include "engine/world2d/World2DRegistry.h"
 
 #include <algorithm>
 
@@ -25,7 +25,7 @@ Rect SpriteRenderer::bounds() const {
   return {minX, minY, maxX - minX, maxY - minY};
 }
 
-void SpriteRenderer::OnEnable() { UiRegistry::Add(UiRegistry::Of(world()).sprites, this); }
-void SpriteRenderer::OnDisable() { UiRegistry::Remove(UiRegistry::Of(world()).sprites, this); }
+void SpriteRenderer::OnEnable() { World2DRegistry::Add(World2DRegistry::Of(world()).sprites, this); }
+void SpriteRenderer::OnDisable() { World2DRegistry::Remove(World2DRegistry::Of(world()).sprites, this); }
 
 }  // namespace engine

@@ -1,9 +1,10 @@
 // Collider shapes in the world and their point and overlap tests.
-#include "engine/ui/Collider2D.h"
+#include "engine/world2d/Collider2D.h"
 
 #include "engine/core/World.h"
-#include "engine/ui/Physics2D.h"
-#include "engine/ui/UiRegistry.h"
+#include "engine/world2d/Physics2D.h"
+#include "engine/world2d/Physics2DRaycaster.h"
+#include "engine/world2d/World2DRegistry.h"
 
 #include <algorithm>
 #include <array>
@@ -91,9 +92,10 @@ WorldShape2D Collider2D::worldShape() const {
 
 void Collider2D::OnEnable() {
   Physics2D::Of(world());
-  UiRegistry::Add(UiRegistry::Of(world()).colliders2D, this);
+  Physics2DRaycaster::Of(world());
+  World2DRegistry::Add(World2DRegistry::Of(world()).colliders2D, this);
 }
 
-void Collider2D::OnDisable() { UiRegistry::Remove(UiRegistry::Of(world()).colliders2D, this); }
+void Collider2D::OnDisable() { World2DRegistry::Remove(World2DRegistry::Of(world()).colliders2D, this); }
 
 }  // namespace engine

@@ -2,36 +2,50 @@
 // releases in screen pixels of the device profile with the origin at the
 // bottom-left corner (backends convert from window coordinates, y down).
 // Events are queued and delivered at FramePhase::Input; several moves in
-// one frame count as one. A press goes to the topmost UI graphic that
-// catches rays on a canvas whose raycaster is on (a hidden canvas lets it
-// through, a shown one blocks what lies below), else to the 2D collider
-// under the pointer through the main camera (highest sorting layer and
-// order, then nearest), else to the 3D hook. Handlers are found on the hit
-// object or the first parent that has them. Every delivered event is traced
-// as "pointer" with op, x, y and target.
+// one frame count as one. What a press hits is asked of the registered
+// raycasters in priority order, the first hit winning: the UI (the topmost
+// graphic that catches rays on a canvas whose raycaster is on), then the 2D
+// world (the collider under the pointer through the main camera), then the
+// 3D world. Handlers are found on the hit object or the first parent that
+// has them. Every delivered event is traced as "pointer" with op, x, y and
+// target.
 #pragma once
 #include "engine/base/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
-#include "engine/ui/Camera.h"
-#include "engine/ui/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
 namespace engine {
 
-class Canvas;
+class Camera;
 
 struct PointerHit {
   enum class Source { None, UI, World2D, World3D };
   Source source = Source::None;
   GameObject* object = nullptr;
   Camera* camera = nullptr;  // null for overlay UI
+  Ref<Component> cameraLife; // empties when the camera is destroyed
   Vec3 point;                // world point (UI: the screen point)
   float distance = 0;
 };
+
+// A source of pointer hits (the UI, the 2D world, the 3D world).
+class PointerRaycaster {
+public:
+  virtual ~PointerRaycaster() = default;
+  // What a press at the screen point hits in this source; Source::None when nothing.
+  virtual PointerHit Raycast(Vec2 screen) = 0;
+};
+
+// The order in which the engine's sources are asked (lowest first).
+constexpr int kRaycastOrderUI = 0;
+constexpr int kRaycastOrderWorld2D = 100;
+constexpr int kRaycastOrderWorld3D = 200;
 
 class InputSystem : public System {
 public:
@@ -46,19 +60,17 @@ public:
 
   void Run(World& world, FramePhase phase) override;
 
+  // Registers a source of hits, asked in `order` (ties: registration order).
+  // The raycaster outlives its registration or removes itself.
+  void AddRaycaster(int order, PointerRaycaster* raycaster);
+  void RemoveRaycaster(PointerRaycaster* raycaster);
+
   // What a press at the screen point would hit now.
   PointerHit Raycast(Vec2 screen);
-  PointerHit RaycastUI(Vec2 screen);
-  PointerHit RaycastWorld2D(Vec2 screen);
 
   // Drag threshold in density-independent pixels (times the device density).
   float dragThresholdDp = 10;
   float dragThresholdPixels() const;
-  // The camera for world hits; null: Camera::Main.
-  Ref<Camera> eventCamera;
-  // Hit test against 3D colliders, tried when neither UI nor 2D was hit:
-  // fills the hit object and its distance along the ray and returns true.
-  std::function<bool(const Ray& ray, GameObject*& hit, float& distance)> raycast3D;
 
   bool isPressed() const { return pressed_; }
   const PointerEventData& current() const { return data_; }
@@ -76,12 +88,14 @@ private:
   void TracePointer(const char* op, GameObject* target);
 
   World& world_;
+  std::vector<std::pair<int, PointerRaycaster*>> raycasters_;
   std::vector<RawEvent> queue_;
   std::vector<RawEvent> processing_;
   bool pressed_ = false;
   PointerEventData data_;
   Ref<GameObject> rawPress_, press_, drag_;
-  Ref<Camera> pressCamera_;
+  Camera* pressCamera_ = nullptr;
+  Ref<Component> pressCameraLife_;
 };
 
 }  // namespace engine

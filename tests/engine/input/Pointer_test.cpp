@@ -2,11 +2,11 @@
 // threshold, click against drag, and where a press goes (UI before world,
 // shown canvases block, hidden ones pass, canvas group rules, the raycaster
 // switch, handlers on parents, sorting among world objects).
-#include "engine/ui/InputSystem.h"
+#include "engine/input/InputSystem.h"
 
-#include "tests/engine/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "tests/support/TestWorld.h"
-#include "engine/ui/SortingGroup.h"
+#include "engine/world2d/SortingGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -290,20 +290,34 @@ TEST_F(PointerTest, WorldPressGoesToTheHighestSortingOrderThenTheNearest) {
   EXPECT_EQ(Tap(540, 960)[0], "Low:down");
 }
 
-TEST_F(PointerTest, ThreeDimensionalHookIsAskedWhenNothingElseIsHit) {
-  GameObject* car = w.CreateObject("Car");
-  Record(car);
-  Ray seen;
-  input.raycast3D = [&](const Ray& ray, GameObject*& hit, float& distance) {
-    seen = ray;
-    hit = car;
-    distance = 10;
-    return true;
-  };
-  EXPECT_EQ(Tap(540, 960)[0], "Car:down");
-  EXPECT_FLOAT_EQ(seen.direction.z, 1);
+TEST_F(PointerTest, RaycastersAreAskedInTheirOrderAndTheFirstHitWins) {
+  // A 3D source: hits "Car" along any ray through the main camera.
+  struct Fixed3D : PointerRaycaster {
+    GameObject* car = nullptr;
+    int asked = 0;
+    PointerHit Raycast(Vec2) override {
+      ++asked;
+      PointerHit hit;
+      hit.source = PointerHit::Source::World3D;
+      hit.object = car;
+      hit.distance = 10;
+      return hit;
+    }
+  } source3D;
+  source3D.car = w.CreateObject("Car");
+  Record(source3D.car);
+  input.AddRaycaster(kRaycastOrderWorld3D, &source3D);
+  EXPECT_EQ(Tap(540, 960)[0], "Car:down") << "nothing in the UI or the 2D world: the 3D source decides";
   Record(MakePiece(w, "Piece", {0, 0, 0}));
-  EXPECT_EQ(Tap(540, 960)[0], "Piece:down");
+  EXPECT_EQ(Tap(540, 960)[0], "Piece:down") << "the 2D world is asked before the 3D source";
+  Canvas* canvas = MakeCanvas(w, "Menu");
+  Record(MakeBlocker(*canvas, "Panel"));
+  tw.StepFrames(1);
+  EXPECT_EQ(Tap(540, 960)[0], "Panel:down") << "the UI is asked first";
+  input.RemoveRaycaster(&source3D);
+  const int asked = source3D.asked;
+  Tap(10, 10);
+  EXPECT_EQ(source3D.asked, asked) << "a removed source is never asked again";
 }
 
 TEST_F(PointerTest, DraggingAwayFromAnotherPressTargetCancelsItsPress) {

@@ -1,7 +1,7 @@
 // 2D trigger contacts: enter once per contact start, exit on separation.
-#include "engine/ui/Physics2D.h"
+#include "engine/world2d/Physics2D.h"
 
-#include "tests/engine/ui/UiFixture.h"
+#include "tests/support/UiFixture.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>

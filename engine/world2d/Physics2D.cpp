@@ -1,9 +1,9 @@
 // Trigger contact detection: all pairs of enabled colliders each frame.
-#include "engine/ui/Physics2D.h"
+#include "engine/world2d/Physics2D.h"
 
-#include "engine/ui/Collider2D.h"
-#include "engine/ui/Handlers.h"
-#include "engine/ui/UiRegistry.h"
+#include "engine/world2d/Collider2D.h"
+#include "engine/input/Handlers.h"
+#include "engine/world2d/World2DRegistry.h"
 
 #include <algorithm>
 
@@ -29,7 +29,7 @@ Physics2D& Physics2D::Of(World& world) {
 }
 
 void Physics2D::Run(World& world, FramePhase) {
-  const std::vector<Collider2D*> colliders = UiRegistry::Of(world).colliders2D;
+  const std::vector<Collider2D*> colliders = World2DRegistry::Of(world).colliders2D;
   if (colliders.empty() && contacts_.empty()) return;
 
   std::vector<WorldShape2D> shapes;
@@ -66,7 +66,7 @@ void Physics2D::Run(World& world, FramePhase) {
 
 std::vector<Collider2D*> Physics2D::OverlapPointAll(World& world, Vec2 point) const {
   std::vector<Collider2D*> out;
-  for (auto* c : UiRegistry::Of(world).colliders2D)
+  for (auto* c : World2DRegistry::Of(world).colliders2D)
     if (c->OverlapPoint(point)) out.push_back(c);
   return out;
 }
