@@ -145,6 +145,9 @@ engine::Task GoogleMobileAdsClient::WaitForCloseReport(int opened) {
   Log::Warning("GoogleMobileAdsClient the ad network never reported the close; the offer ends");
   closedCount_ = opened;
   EndAd();
+  // The spent ad goes, so that the next one can load.
+  if (auto* manager = Manager()) manager->ReleaseInterstitial();
+  StartTask(loadInterstitialAd(float(interstitialRetryInterval())));
 }
 
 void GoogleMobileAdsClient::AdmobInterstitialOnAdFailedToLoad() {

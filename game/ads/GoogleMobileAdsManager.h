@@ -34,6 +34,8 @@ public:
   bool IsReadyInterstitial() const;
   // Shows the held interstitial when loaded; true when shown.
   bool ShowInterstitial();
+  // Lets the held interstitial go (closed, failed, or given up on).
+  void ReleaseInterstitial();
 
   // The unit ids chosen now, by the remote switches and the language.
   std::string BannerUnitId() const;
@@ -74,7 +76,6 @@ private:
   // the main thread in a later frame.
   static void RunOnMainThread(const Sender& sender, std::function<void(GoogleMobileAdsManager&)> work);
   Sender sender();
-  void ReleaseInterstitial();
 
   engine::MainThreadContext* mainContext = nullptr;
   std::unique_ptr<engine::BannerView> bannerView;
