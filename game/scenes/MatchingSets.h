@@ -19,7 +19,7 @@ constexpr float kBaseOrthographicSize = 5;
 // What the board must keep in view, in the board's units: every silhouette
 // and every figure at any start point, with a little air.
 constexpr engine::Vec2 kBoardDesignCenter{0, -0.55f};
-constexpr engine::Vec2 kBoardDesignSize{5.3f, 9.0f};
+constexpr engine::Vec2 kBoardDesignSize{5.8f, 9.0f};
 
 struct PiecePlace {
   int carId;                // "1" to "22"

@@ -11,6 +11,7 @@
 #include "game/scenes/SceneKit.h"
 #include "game/title/TitleController.h"
 #include "game/ui/UguiCanvas.h"
+#include "game/ui/UguiFitRectTransform.h"
 
 namespace Kavuri::Pondra {
 
@@ -51,7 +52,9 @@ void BuildDrivingScene(engine::World& world, engine::Scene&) {
   for (int i = 0; i < 3; ++i)
     cars.emplace_back(kit::Image(canvasObject, "Car" + std::to_string(i + 1), nullptr, {0, 200.0f - i * 200.0f},
                                  {220, 220}));
-  engine::Button* back = kit::Button(canvasObject, "BackButton", LoadPicture(world, "ui/button_back.svg", 150),
+  engine::GameObject* fitArea = kit::Stretched(canvasObject, "FitArea");
+  fitArea->AddComponent<UguiFitRectTransform>();
+  engine::Button* back = kit::Button(fitArea, "BackButton", LoadPicture(world, "ui/button_back.svg", 150),
                                      {110, -110}, {150, 150}, {0, 1});
   canvasObject->AddComponent<UguiCanvasGame>();
 
