@@ -38,6 +38,14 @@ public:
     for (auto& [k, v] : o.network.items()) game_->settings().Set("ads.network." + k, v);
     if (o.storedOpportunities >= 0) game_->prefs().SetInt("prefKeyHowManyCallInterstitial", o.storedOpportunities);
     game_.Launch();
+    WaitForFetchEnd();
+  }
+
+  // The remote configuration's fetch ends on a worker thread in real time;
+  // until it has, the switches read their defaults and no banner is asked for.
+  bool WaitForFetchEnd() { return WaitForFetchEnd(game_); }
+  static bool WaitForFetchEnd(testing_support::GameWorld& game) {
+    return game.StepUntil([&] { return game.log().Contains("FirebaseRemoteConfigVariables..."); }, 600);
   }
 
   testing_support::GameWorld& game() { return game_; }

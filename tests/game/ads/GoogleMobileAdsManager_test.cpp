@@ -119,6 +119,7 @@ TEST(AdManagerTest, ABannerNoTallerThanTheEstimateChangesNothing) {
     game.Launch();
     auto* client = game->Find("GoogleMobileAdsClient")->GetComponent<Kavuri::Helper::Ads::GoogleMobileAdsClient>();
     const float estimate = client->bannerHeightInPixels;
+    ASSERT_TRUE(ads_test::AdGame::WaitForFetchEnd(game));
     game.StepSeconds(4);
     ASSERT_GE(game.FrameOf("ad", {{"op", "loaded"}, {"format", "banner"}}), 0) << c.why;
     EXPECT_EQ(client->bannerHeightInPixels, estimate) << c.why;

@@ -54,6 +54,8 @@ protected:
     game->settings().Set("remote_config.url", "file://" + remote.string());
     game->settings().Set("ads.network.fill", 1);
     game.Launch();
+    // The fetch of the remote configuration ends in real time on a worker.
+    EXPECT_TRUE(game.StepUntil([&] { return game.log().Contains("FirebaseRemoteConfigVariables..."); }, 600));
     game.StepSeconds(3);  // the banner has loaded and the screen is refitted
   }
 
