@@ -134,8 +134,8 @@ void AdOverlay::BuildInterstitial() {
   float topInset = (float(d.height) - (d.safeArea.y + d.safeArea.height)) * u;
   float rightInset = (float(d.width) - (d.safeArea.x + d.safeArea.width)) * u;
   GameObject* close = Box(root, "AdCloseButton", {1, 1}, {1, 1}, {1, 1}, {-24 - rightInset, -24 - topInset},
-                          {104, 104}, Color(0.08f, 0.08f, 0.1f, 0.85f), true);
-  Caption(close, "Cross", "×", 76, Color::White(), {0.5f, 0.5f}, {0, 4}, {104, 104});
+                          {104, 104}, Color(0.97f, 0.97f, 0.95f), true);
+  Caption(close, "Cross", "×", 76, kInk, {0.5f, 0.5f}, {0, 4}, {104, 104});
   auto* button = close->AddComponent<Button>();
   button->onClick.Add([this] {
     if (onClose) onClose();

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 using ads_test::AdGame;
 using ads_test::AdGameOptions;
@@ -36,7 +35,10 @@ TEST(AdManagerTest, EveryRequestIsChildDirectedWithRatingGAndTheMakersFifteenTes
   EXPECT_EQ(requests, 2) << "the banner and the first interstitial";
   std::vector<std::string> ids = ad.manager()->TestDeviceIds();
   ASSERT_EQ(ids.size(), 15u);
-  for (auto& id : ids) EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-fA-F]{32}"))) << id;
+  for (auto& id : ids) {
+    EXPECT_EQ(id.size(), 32u) << id;
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdefABCDEF"), std::string::npos) << id;
+  }
 }
 
 struct UnitCase {
