@@ -21,7 +21,8 @@
 // latency_max_s, init_latency_s, open_latency_s, close_latency_s,
 // close_button_after_s (at most 5), headless_close_after_s, qa_mode
 // ("none", "never_load", "fail_all", "never_open", "never_close",
-// "close_twice"). Calls come from the main thread.
+// "close_twice"). Calls come from the main thread; banner and interstitial
+// handles must not outlive their World.
 #pragma once
 #include "engine/core/World.h"
 #include "engine/net/AdTypes.h"

@@ -48,6 +48,21 @@ TEST(AdOfferTest, FromTheThirdOpportunityOnASceneChangeShowsAnInterstitial) {
   EXPECT_GE(ad.SoundTimes("bgm_unmute")[0], ad.TimesOf("closed")[0]);
 }
 
+TEST(AdOfferTest, AnAdThatOpensAfterTheTimeOutStartsTheSceneOnlyOnce) {
+  // The network takes 8 s to open the ad: the 7 s time-out ends the offer first.
+  ads_test::AdGame ad({.network = {{"open_latency_s", 8}, {"headless_close_after_s", 2}}, .storedOpportunities = 10});
+  ASSERT_TRUE(ad.WaitForLoadedInterstitial());
+  ad.game().StepSeconds(1);
+  GameManager::Instance()->GoToMatching();
+  ad.game().StepSeconds(20);
+  ASSERT_EQ(ad.TimesOf("opened").size(), 1u);
+  ASSERT_EQ(ad.TimesOf("closed").size(), 1u);
+  int starts = 0;
+  for (auto& l : ad.game().TraceOf("sound")) starts += l["op"] == "bgm_play" && l["id"] == "matching";
+  EXPECT_EQ(starts, 1) << "the late close's end callback is ignored";
+  EXPECT_TRUE(ad.game().log().Contains("already ran; ignored"));
+}
+
 // ---------------------------------------------------------------- soak
 
 // A play scene's controller that moves the loop on by itself shortly after
