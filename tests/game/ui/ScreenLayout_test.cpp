@@ -3,6 +3,7 @@
 // and every figure at any of its start points lies inside the safe area and
 // clear of the banner (the fit area's bottom edge, which keeps its margin).
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/world2d/Camera.h"
 #include "engine/world2d/Collider2D.h"
@@ -81,7 +82,10 @@ protected:
     const Rect screen(0, 0, float(game->device().width), float(game->device().height));
     int checked = 0;
     ForEachSceneObject([&](GameObject& o) {
-      if (!o.GetComponent<Button>()) return;
+      // What a child can press now: shown and interactable (a hidden dialog
+      // may wait off the screen for its slide-in).
+      auto* button = o.GetComponent<Button>();
+      if (!button || !button->IsInteractable() || CanvasGroup::StateOf(o).alpha <= 0) return;
       auto corners = o.GetComponent<RectTransform>()->GetScreenCorners();
       // A tap-anywhere area is meant to reach the screen's edges.
       if (corners[0].x <= screen.x && corners[0].y <= screen.y && corners[2].x >= screen.xMax() &&
