@@ -123,8 +123,11 @@ void AdOverlay::BuildInterstitial() {
   Caption(badge, "Text", "Test Ad", 32, kInk, {0.5f, 0.5f}, {0, 0}, {170, 50});
   Caption(card, "Title", "テスト広告", 84, kInk, {0.5f, 0.5f}, {0, 210}, {600, 120});
   Caption(card, "Subtitle", "Test Ad", 64, kInk, {0.5f, 0.5f}, {0, 100}, {600, 90});
-  Box(card, "Picture", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -70}, {420, 200}, Color(0.55f, 0.8f, 0.95f),
-      false);
+  // A placeholder picture: sky, sun and a meadow, as a sample creative would have.
+  GameObject* picture = Box(card, "Picture", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -70}, {420, 200},
+                            Color(0.55f, 0.8f, 0.95f), false);
+  Box(picture, "Meadow", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 60}, Color(0.5f, 0.78f, 0.4f), false);
+  Box(picture, "Sun", {1, 1}, {1, 1}, {1, 1}, {-30, -24}, {56, 56}, kBadge, false);
   Caption(card, "Body", "This is a test advertisement.\nNothing here is for sale.", 30, kInk, {0.5f, 0.5f},
           {0, -250}, {600, 100});
   unitLabel_ = Caption(card, "Unit", "", 20, kFrame, {0.5f, 0}, {0, 36}, {600, 30})->gameObject();
