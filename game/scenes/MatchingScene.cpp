@@ -61,6 +61,16 @@ public:
   void OnEnable() override { onActivated.Invoke(); }
 };
 
+// A screen wider than the canvas's 750 x 1334 (a tablet) scales the UI by
+// its height, so the balloon and the completion figure keep their phone
+// proportions instead of covering the board.
+void ScaleForScreen(engine::World& world, engine::GameObject* canvasObject) {
+  const auto& d = world.device();
+  auto* canvas = canvasObject->GetComponent<engine::Canvas>();
+  if (canvas && float(d.width) / float(d.height) > canvas->referenceResolution.x / canvas->referenceResolution.y)
+    canvas->matchWidthOrHeight = 1;
+}
+
 engine::Camera* UiCamera() {
   auto* gm = GameManager::Instance();
   return gm ? gm->uiCamera.get() : nullptr;
@@ -163,6 +173,8 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
   // The game canvas: back button, and the touch blocker over everything.
   engine::Camera* uiCamera = UiCamera();
   engine::GameObject* gameCanvas = kit::Canvas(world, "CanvasGame", kGameOrder, uiCamera);
+  ScaleForScreen(world, gameCanvas);
+  boardFit->reserveCanvas = gameCanvas->GetComponent<engine::Canvas>();
   engine::GameObject* gameFit = kit::Stretched(gameCanvas, "FitArea");
   gameFit->AddComponent<UguiFitRectTransform>();
   engine::Button* back = kit::Button(gameFit, "BackButton", LoadPicture(world, "ui/button_back.svg", 150),
@@ -175,6 +187,7 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
 
   // The guide: a tap anywhere closes it; the smiling star speaks the balloon.
   engine::GameObject* guideObject = kit::Canvas(world, "CanvasGuide", kGuideOrder, uiCamera);
+  ScaleForScreen(world, guideObject);
   engine::GameObject* tapArea = kit::Stretched(guideObject, "GuideTapArea");
   tapArea->AddComponent<UguiTouchDetector>();
   auto* tapButton = tapArea->AddComponent<engine::Button>();
@@ -194,6 +207,7 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
 
   // The completion layer: the star above a ribbon with its caption.
   engine::GameObject* completeObject = kit::Canvas(world, "CanvasComplete", kCompleteOrder, uiCamera);
+  ScaleForScreen(world, completeObject);
   engine::GameObject* completeFit = kit::Stretched(completeObject, "FitArea");
   completeFit->AddComponent<UguiFitRectTransform>();
   engine::Image* star =

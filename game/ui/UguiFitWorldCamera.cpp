@@ -1,5 +1,6 @@
 #include "game/ui/UguiFitWorldCamera.h"
 
+#include "engine/ui/Canvas.h"
 #include "engine/world2d/Camera.h"
 #include "game/core/GameManager.h"
 
@@ -26,7 +27,8 @@ void UguiFitWorldCamera::FitSize() {
   // The fit area in screen pixels, less the top band.
   const float x0 = gm->fitRectAnchorMin.x * w, x1 = gm->fitRectAnchorMax.x * w;
   const float y0 = gm->fitRectAnchorMin.y * h, fitTop = gm->fitRectAnchorMax.y * h;
-  const float y1 = fitTop - topReserveCanvasUnits * w / 750.0f;
+  const float pixelsPerCanvasUnit = reserveCanvas ? reserveCanvas->scaleFactor() : w / 750.0f;
+  const float y1 = fitTop - topReserveCanvasUnits * pixelsPerCanvasUnit;
   if (x1 <= x0 || y1 <= y0) return;
   // Pixels per world unit: as the scene made it, or less where the design
   // would not fit.

@@ -12,6 +12,7 @@
 
 namespace engine {
 class Camera;
+class Canvas;
 }
 
 namespace Kavuri::Pondra {
@@ -20,7 +21,8 @@ class UguiFitWorldCamera : public engine::Component {
 public:
   engine::Vec2 designCenter{0, 0};         // world units
   engine::Vec2 designSize{5.625f, 10};     // what must stay in view
-  float topReserveCanvasUnits = 0;         // kept free at the top (canvas units, 750 across)
+  float topReserveCanvasUnits = 0;         // kept free at the top, in units of:
+  engine::Ref<engine::Canvas> reserveCanvas;  // the canvas of those buttons (none: 750 units across)
   engine::Ref<engine::GameObject> frame;   // a sprite object stretched over the fit area
   engine::Vec2 frameSpriteSize{1, 1};      // its sprite in world units at scale 1
 
