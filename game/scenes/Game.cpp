@@ -16,6 +16,7 @@ void RegisterGame(engine::World& world) {
     root.AddComponent<Kavuri::Helper::Ads::GoogleMobileAdsManager>();
   });
   RegisterServiceTemplates(world);
+  RegisterCarTemplates(world);
   world.RegisterScene("Boot", BuildBootScene);
   world.RegisterScene("Title", BuildTitleScene);
   world.RegisterScene("Matching", BuildMatchingScene);
