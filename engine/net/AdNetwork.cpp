@@ -206,8 +206,10 @@ void AdNetwork::Schedule(double delaySeconds, std::function<void()> atDue) {
 
 void AdNetwork::Raise(const std::shared_ptr<AdUnit>& unit, AdEvent AdUnit::*event, AdEventArgs args) {
   ++raisedThisFrame_;
+  args.delivery = world_.mainThread().BeginOperation(0);
   thread_->Post([unit, event, args = std::move(args)] {
     if (!unit->destroyed) ((*unit).*event).Raise(args);
+    args.delivery->Complete([] {});  // nothing handed over: it ends empty
   });
 }
 
@@ -257,7 +259,7 @@ void AdNetwork::Request(const std::shared_ptr<AdUnit>& unit) {
     } else {
       unit->state = AdUnit::State::Failed;
       TraceAd("failed", *unit, {{"message", kNoFill}});
-      Raise(unit, &AdUnit::failed, {kNoFill});
+      Raise(unit, &AdUnit::failed, AdEventArgs{kNoFill, nullptr});
     }
   });
 }

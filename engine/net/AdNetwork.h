@@ -12,8 +12,10 @@
 //
 // Timing is the World's real clock: an event falls due on the first frame
 // at or after its start plus its latency and is raised on the network's
-// thread then; a headless world waits for the raise to finish, so the same
-// seed gives the same frames. Random latencies and fills come from the
+// thread then, with a main-thread operation begun for it that its handlers
+// hand their main-thread work to. A headless world waits for the raise to
+// finish, so the handlers' log lines and work land in the next frame and
+// the same seed gives the same frames. Random latencies and fills come from the
 // World's seeded random source. Every call and event is traced as "ad"
 // with op, format and unit (a request also with its configuration).
 //

@@ -3,7 +3,10 @@
 // and positions, event arguments and the thread-safe event lists that the
 // network raises on its own thread.
 #pragma once
+#include "engine/base/MainThread.h"
+
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -67,9 +70,13 @@ struct InitializationStatus {
 };
 
 // An event's argument: for the failure events the network's failure report
-// ("LoadAdError(code: 3, message: No fill., domain: ...)"), empty otherwise.
+// ("LoadAdError(code: 3, message: No fill., domain: ...)"), empty otherwise,
+// and the main-thread operation that the event's handling on the main
+// thread is handed to (begun when the event fell due; a handler that hands
+// nothing over leaves it to end empty).
 struct AdEventArgs {
   std::string message;
+  std::shared_ptr<PendingOperation> delivery;
 };
 
 // A multicast list of event handlers: added on the main thread, raised on

@@ -151,16 +151,18 @@ void GoogleMobileAdsManager::ReleaseInterstitial() {
 
 // ---------------------------------------------------------------- events
 
-void GoogleMobileAdsManager::RunOnMainThread(const Sender& sender, std::function<void(GoogleMobileAdsManager&)> work) {
-  if (!sender.context) return;
-  sender.context->Post([manager = sender.manager, work = std::move(work)] {
+void GoogleMobileAdsManager::RunOnMainThread(const Sender& sender, const AdEventArgs& args,
+                                             std::function<void(GoogleMobileAdsManager&)> work) {
+  auto run = [manager = sender.manager, work = std::move(work)] {
     if (auto* m = manager.get()) work(*m);
-  });
+  };
+  if (args.delivery) args.delivery->Complete(std::move(run));
+  else if (sender.context) sender.context->Post(std::move(run));
 }
 
-void GoogleMobileAdsManager::BannerHandleOnAdLoaded(const Sender& sender, const AdEventArgs&) {
+void GoogleMobileAdsManager::BannerHandleOnAdLoaded(const Sender& sender, const AdEventArgs& args) {
   Log::Info("GoogleMobileAdsManager BannerHandleAdLoaded event received");
-  RunOnMainThread(sender, [](GoogleMobileAdsManager& m) {
+  RunOnMainThread(sender, args, [](GoogleMobileAdsManager& m) {
     auto* client = Client(m.world());
     if (!client || !m.bannerView) return;
     float height = m.bannerView->GetHeightInPixels();
@@ -183,31 +185,31 @@ void GoogleMobileAdsManager::BannerHandleOnAdClosed(const Sender&, const AdEvent
   Log::Info("GoogleMobileAdsManager BannerHandleAdClosed event received");
 }
 
-void GoogleMobileAdsManager::InterstitialHandleOnAdLoaded(const Sender& sender, const AdEventArgs&) {
+void GoogleMobileAdsManager::InterstitialHandleOnAdLoaded(const Sender& sender, const AdEventArgs& args) {
   Log::Info("GoogleMobileAdsManager InterstitialHandleOnAdLoaded event received");
-  RunOnMainThread(sender, [](GoogleMobileAdsManager& m) {
+  RunOnMainThread(sender, args, [](GoogleMobileAdsManager& m) {
     if (auto* client = Client(m.world())) client->AdmobInterstitialOnAdLoaded();
   });
 }
 
 void GoogleMobileAdsManager::InterstitialHandleOnAdFailedToLoad(const Sender& sender, const AdEventArgs& args) {
   Log::Info("GoogleMobileAdsManager InterstitialHandleOnAdFailedToLoad event received with message: " + args.message);
-  RunOnMainThread(sender, [](GoogleMobileAdsManager& m) {
+  RunOnMainThread(sender, args, [](GoogleMobileAdsManager& m) {
     m.ReleaseInterstitial();
     if (auto* client = Client(m.world())) client->AdmobInterstitialOnAdFailedToLoad();
   });
 }
 
-void GoogleMobileAdsManager::InterstitialHandleOnAdOpening(const Sender& sender, const AdEventArgs&) {
+void GoogleMobileAdsManager::InterstitialHandleOnAdOpening(const Sender& sender, const AdEventArgs& args) {
   Log::Info("GoogleMobileAdsManager InterstitialHandleOnAdOpening event received");
-  RunOnMainThread(sender, [](GoogleMobileAdsManager& m) {
+  RunOnMainThread(sender, args, [](GoogleMobileAdsManager& m) {
     if (auto* client = Client(m.world())) client->AdmobInterstitialOnAdOpening();
   });
 }
 
-void GoogleMobileAdsManager::InterstitialHandleOnAdClosed(const Sender& sender, const AdEventArgs&) {
+void GoogleMobileAdsManager::InterstitialHandleOnAdClosed(const Sender& sender, const AdEventArgs& args) {
   Log::Info("GoogleMobileAdsManager InterstitialHandleOnAdClosed event received");
-  RunOnMainThread(sender, [](GoogleMobileAdsManager& m) {
+  RunOnMainThread(sender, args, [](GoogleMobileAdsManager& m) {
     m.ReleaseInterstitial();
     if (auto* client = Client(m.world())) client->AdmobInterstitialOnAdClosed();
   });

@@ -72,9 +72,11 @@ private:
   bool useAdmobSampleBannerUnit() const;
   bool useAdmobSampleInterstitialUnit() const;
   bool useBannerAddaptive() const;
-  // Every network event that reaches the game passes here: the work runs on
-  // the main thread in a later frame.
-  static void RunOnMainThread(const Sender& sender, std::function<void(GoogleMobileAdsManager&)> work);
+  // Every network event that reaches the game passes here: the work is handed
+  // to the event's main-thread operation and runs on the main thread in a
+  // later frame (headless: the frame after the event fell due).
+  static void RunOnMainThread(const Sender& sender, const engine::AdEventArgs& args,
+                              std::function<void(GoogleMobileAdsManager&)> work);
   Sender sender();
 
   engine::MainThreadContext* mainContext = nullptr;
