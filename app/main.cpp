@@ -170,6 +170,7 @@ int Run(const Options& o, Session& s) {
   Kavuri::Pondra::LaunchGame(world, {o.startScene});
 
   pondra_app::Autoplay autoplay;
+  autoplay.closesAds = !o.headless;
   bool screenshotTaken = o.screenshot.empty();
   int exitCode = 0;
   while (!world.quitRequested()) {
