@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 namespace engine {
 namespace {
@@ -30,6 +31,14 @@ public:
   bool Open(World& world, std::string* error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (error) *error = std::string("SDL video: ") + SDL_GetError();
+      return false;
+    }
+    // Without a display SDL falls back to drivers that show nothing; a window
+    // nobody sees is no window (unless SDL_VIDEODRIVER asked for one).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && !(asked && *asked) && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+      if (error) *error = std::string("no display to open a window on (SDL found only its '") + driver + "' video driver)";
       return false;
     }
     const DeviceProfile& d = world.device();

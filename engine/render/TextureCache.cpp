@@ -44,7 +44,7 @@ std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, 
   if (auto it = textures_.find(key); it != textures_.end()) return it->second;
   std::filesystem::path file = path;
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) file = FindAsset(path);
+  if (!std::filesystem::exists(file, ec)) file = assets_.Find(path);
   if (file.empty()) {
     Log::Warning("render: picture not found: " + path);
     return nullptr;

@@ -2,6 +2,7 @@
 // file and size. SVG pictures are rasterised at the size asked for, so a
 // figure is drawn from pixels made for the screen it is shown on.
 #pragma once
+#include "engine/base/Assets.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -23,7 +24,10 @@ std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int widt
 // The pictures loaded so far, shared by everything that draws them.
 class TextureCache {
 public:
-  // path: an existing file, else relative to an asset root (FindAsset).
+  TextureCache() = default;
+  explicit TextureCache(Assets assets) : assets_(std::move(assets)) {}
+
+  // path: an existing file, else relative to one of the asset roots.
   // Null (and a warning in the log) when it cannot be loaded; a failure is
   // not cached, so a file that appears later loads.
   std::shared_ptr<Texture> Load(const std::string& path, int width = 0, int height = 0);
@@ -34,6 +38,7 @@ public:
   size_t size() const { return textures_.size(); }
 
 private:
+  Assets assets_;
   std::map<std::tuple<std::string, int, int>, std::shared_ptr<Texture>> textures_;
 };
 

@@ -23,9 +23,9 @@ const char* const kEffectIds[] = {
     "driving_horn_s",  "driving_horn_m",   "driving_horn_l",
 };
 
-engine::AudioClipPtr LoadSound(const std::string& id) {
+engine::AudioClipPtr LoadSound(const engine::Assets& assets, const std::string& id) {
   const std::string relative = "sounds/" + id + ".wav";
-  auto path = engine::FindAsset(relative);
+  auto path = assets.Find(relative);
   if (path.empty()) {
     engine::Log::Warning("[audio] no sound asset " + relative);
     return nullptr;
@@ -45,9 +45,9 @@ engine::AudioClipPtr LoadSound(const std::string& id) {
 }
 
 template <size_t N>
-std::vector<SoundManager::Sound> Catalogue(const char* const (&ids)[N]) {
+std::vector<SoundManager::Sound> Catalogue(const engine::Assets& assets, const char* const (&ids)[N]) {
   std::vector<SoundManager::Sound> list;
-  for (const char* id : ids) list.push_back({id, LoadSound(id)});
+  for (const char* id : ids) list.push_back({id, LoadSound(assets, id)});
   return list;
 }
 
@@ -57,8 +57,8 @@ void BuildSoundManager(engine::World& world, engine::GameObject& root) {
   if (!world.Get<engine::AudioSystem>()) world.Emplace<engine::AudioSystem>(world);
   root.AddComponent<engine::AudioSource>();
   auto* manager = root.AddComponent<SoundManager>();
-  manager->bgms = Catalogue(kMusicIds);
-  manager->sounds = Catalogue(kEffectIds);
+  manager->bgms = Catalogue(world.assets(), kMusicIds);
+  manager->sounds = Catalogue(world.assets(), kEffectIds);
 }
 
 }  // namespace Kavuri::Pondra

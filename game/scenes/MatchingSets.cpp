@@ -92,10 +92,10 @@ float PixelsPerUnit(const engine::DeviceProfile& device) {
   return float(device.height) / (2 * FittedOrthographicSize(device));
 }
 
-FigureArt LoadFigureArt(int carId, int pixels, float pieceUnits) {
+FigureArt LoadFigureArt(const engine::Assets& assets, int carId, int pixels, float pieceUnits) {
   FigureArt art;
   const std::string asset = "figures/" + std::to_string(carId) + ".svg";
-  auto path = engine::FindAsset(asset);
+  auto path = assets.Find(asset);
   std::string error;
   auto plain = path.empty() ? nullptr : engine::LoadTexture(path, pixels, pixels, &error);
   if (!plain) {

@@ -53,7 +53,7 @@ struct FigureArt {
 
 // Loads assets/figures/<carId>.svg once at `pixels` and derives the rest;
 // the vehicle faces left, the way it drives off. Null sprites when missing.
-FigureArt LoadFigureArt(int carId, int pixels, float pieceUnits);
+FigureArt LoadFigureArt(const engine::Assets& assets, int carId, int pixels, float pieceUnits);
 
 // A piece named "car_<id>": MatchingItem, Draggable, ShapeSnapTarget, a box
 // collider and a sorting group, with the children fig (and its flash),
