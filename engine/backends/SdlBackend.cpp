@@ -1,7 +1,7 @@
 // The desktop window: a portrait window scaled to fit the display, drawn at
 // the device profile's resolution (SDL's logical size letterboxes it), the
 // left mouse button or a touch as the one finger, frames paced to the
-// world's target frame rate.
+// world's target frame rate by vsync or by sleeping.
 #include "engine/backends/Backend.h"
 
 #include "engine/base/Log.h"
@@ -12,6 +12,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -41,6 +43,11 @@ public:
       if (error) *error = std::string("SDL window: ") + SDL_GetError();
       return false;
     }
+    // SDL's software renderer shows its frames through the window system's
+    // shared memory, not through an OpenGL texture (whose set-up SDL would
+    // otherwise probe at start, and which costs a copy a frame); a setting
+    // in the environment still wins.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdlRenderer_) {
@@ -108,16 +115,15 @@ public:
   }
 
   double NextFrameSeconds() override {
-    // Pace to the target frame rate (vsync may already have).
+    // Pace to the target frame rate by sleeping out the rest of the frame
+    // (vsync may already have waited); never by spinning.
     int fps = 60;
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 target = freq / Uint64(fps);
     Uint64 now = SDL_GetPerformanceCounter();
     if (now - last_ < target) {
-      Uint32 ms = Uint32((target - (now - last_)) * 1000 / freq);
-      if (ms > 1) SDL_Delay(ms - 1);
-      while (SDL_GetPerformanceCounter() - last_ < target) {
-      }
+      const double rest = double(target - (now - last_)) / double(freq);
+      std::this_thread::sleep_for(std::chrono::duration<double>(rest));
       now = SDL_GetPerformanceCounter();
     }
     double seconds = double(now - last_) / double(freq);

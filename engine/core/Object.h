@@ -5,6 +5,7 @@
 #pragma once
 #include "engine/base/Math.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,7 +110,12 @@ public:
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Active itself and under active parents. Cached: the flags are read every
+  // frame by every system, and change rarely.
+  bool activeInHierarchy() const {
+    if (destroyed_) return false;
+    return activeEpoch_ == hierarchyEpoch_ ? activeCached_ : RefreshActive();
+  }
   void SetActive(bool active);
 
   // Adds a component. During instantiation of a template or a scene its
@@ -146,6 +152,11 @@ private:
   friend class Transform;
   void AttachComponent(std::unique_ptr<Component> c,
                        std::unique_ptr<Component> (*cloner)(const Component&));
+  bool RefreshActive() const;
+  // Any change of an active flag or a parent anywhere makes every cached
+  // active-in-hierarchy flag stale; each is worked out again when next read.
+  static void HierarchyChanged() { ++hierarchyEpoch_; }
+  static inline uint64_t hierarchyEpoch_ = 1;
 
   World* world_;
   Scene* scene_ = nullptr;
@@ -154,6 +165,8 @@ private:
   bool activeSelf_ = true;
   bool destroyed_ = false;
   bool destroyQueued_ = false;
+  mutable bool activeCached_ = false;
+  mutable uint64_t activeEpoch_ = 0;
   int id_ = 0;
   std::shared_ptr<const int> life_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -1,6 +1,6 @@
-// Renderer on SDL_Renderer: quads through SDL_RenderGeometry, GPU copies of
-// textures made lazily and refreshed by version, software target for
-// headless runs.
+// Renderer on SDL_Renderer: rectangles through SDL's copy calls, other quads
+// through SDL_RenderGeometry, GPU copies of textures made lazily and
+// refreshed by version, software target for headless runs.
 #include "engine/render/Renderer.h"
 
 #include "engine/base/Log.h"
@@ -78,15 +78,10 @@ void Renderer::Flush(SDL_Texture* texture) {
   indices_.clear();
 }
 
-bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture, float screenHeight) {
+// Copies the item's texture region into dst (screen pixels, y down), turned
+// by angle degrees clockwise about its centre.
+bool Renderer::CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FRect& dst, double angle, int flip) {
   const DrawVertex* v = item.v;
-  // Corners in order lower-left, lower-right, upper-right, upper-left.
-  if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[3].x || v[1].x != v[2].x) return false;
-  if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
-  if (v[1].x <= v[0].x || v[2].y <= v[1].y) return false;
-  constexpr float kMinArea = 256.0f * 256.0f;  // pixels
-  if ((v[1].x - v[0].x) * (v[2].y - v[1].y) < kMinArea) return false;
-  if (!vertices_.empty()) Flush(texture);
   int tw = 0, th = 0;
   SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
   float u0 = std::min(v[0].u, v[1].u), u1 = std::max(v[0].u, v[1].u);
@@ -94,17 +89,52 @@ bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture, float scr
   SDL_Rect src{int(std::lround(u0 * tw)), int(std::lround(t0 * th)), int(std::lround((u1 - u0) * tw)),
                int(std::lround((t1 - t0) * th))};
   if (src.w <= 0 || src.h <= 0) return false;
-  SDL_FRect dst{v[0].x, screenHeight - v[3].y, v[1].x - v[0].x, v[3].y - v[0].y};
-  int flip = SDL_FLIP_NONE;
+  if (!vertices_.empty()) Flush(texture);
   if (v[0].u > v[1].u) flip |= SDL_FLIP_HORIZONTAL;
   if (v[0].v < v[3].v) flip |= SDL_FLIP_VERTICAL;  // texture v runs down, screen y up
   SDL_SetTextureColorMod(texture, item.color.r, item.color.g, item.color.b);
   SDL_SetTextureAlphaMod(texture, item.color.a);
-  SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+  SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
   SDL_SetTextureColorMod(texture, 255, 255, 255);
   SDL_SetTextureAlphaMod(texture, 255);
   ++lastDrawCalls_;
   return true;
+}
+
+bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture, float screenHeight) {
+  const DrawVertex* v = item.v;
+  // Corners in order lower-left, lower-right, upper-right, upper-left.
+  if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[3].x || v[1].x != v[2].x) return false;
+  if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
+  if (v[1].x <= v[0].x || v[2].y <= v[1].y) return false;
+  if (target_) {
+    // Off screen, small quads stay batched; large ones are copied because
+    // SDL's software geometry leaves a seam along their diagonal.
+    constexpr float kMinArea = 256.0f * 256.0f;  // pixels
+    if ((v[1].x - v[0].x) * (v[2].y - v[1].y) < kMinArea) return false;
+  }
+  SDL_FRect dst{v[0].x, screenHeight - v[3].y, v[1].x - v[0].x, v[3].y - v[0].y};
+  return CopyRect(item, texture, dst, 0, SDL_FLIP_NONE);
+}
+
+bool Renderer::CopyRotated(const DrawItem& item, SDL_Texture* texture, float screenHeight) {
+  const DrawVertex* v = item.v;
+  if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
+  // Screen corners, y down: e runs along the picture's bottom edge, f up its left edge.
+  const float px[4] = {v[0].x, v[1].x, v[2].x, v[3].x};
+  const float py[4] = {screenHeight - v[0].y, screenHeight - v[1].y, screenHeight - v[2].y, screenHeight - v[3].y};
+  const float ex = px[1] - px[0], ey = py[1] - py[0], fx = px[3] - px[0], fy = py[3] - py[0];
+  const float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(fx * fx + fy * fy);
+  if (w < 1 || h < 1) return false;
+  constexpr float kSquare = 1e-3f;  // cosine between the sides: a rectangle, not a parallelogram
+  constexpr float kClosed = 0.05f;  // pixels: the fourth corner where the other three put it
+  if (std::fabs(ex * fx + ey * fy) > kSquare * w * h) return false;
+  if (std::fabs(px[2] - (px[1] + fx)) > kClosed || std::fabs(py[2] - (py[1] + fy)) > kClosed) return false;
+  if (ex * fy - ey * fx >= 0) return false;  // mirrored: left to geometry
+  const float cx = 0.5f * (px[0] + px[2]), cy = 0.5f * (py[0] + py[2]);
+  SDL_FRect dst{cx - 0.5f * w, cy - 0.5f * h, w, h};
+  const double angle = std::atan2(double(ey), double(ex)) * 180.0 / 3.14159265358979323846;
+  return CopyRect(item, texture, dst, angle, SDL_FLIP_NONE);
 }
 
 void Renderer::Draw(const DrawList& list) {
@@ -138,10 +168,8 @@ void Renderer::Draw(const DrawList& list) {
         continue;
       }
     }
-    // SDL's software geometry path leaves a seam along the diagonal of large
-    // textured quads; a large upright quad is copied as a rectangle instead
-    // (small ones stay batched).
-    if (target_ && currentSdl && CopyUpright(item, currentSdl, h)) continue;
+    if (currentSdl && CopyUpright(item, currentSdl, h)) continue;
+    if (!target_ && currentSdl && CopyRotated(item, currentSdl, h)) continue;
     const int base = int(vertices_.size());
     const SDL_Color c{item.color.r, item.color.g, item.color.b, item.color.a};
     for (const DrawVertex& v : item.v) vertices_.push_back(SDL_Vertex{{v.x, h - v.y}, c, {v.u, v.v}});

@@ -1,7 +1,9 @@
-// The renderer: draws a DrawList with SDL_RenderGeometry, on a desktop
-// window's SDL renderer (accelerated or not) or, headless, on a software
-// renderer over a surface of the device's pixel size that can be written to
-// a PNG. Coordinates are device screen pixels with the origin bottom-left;
+// The renderer: draws a DrawList on a desktop window's SDL renderer
+// (accelerated or not) or, headless, on a software renderer over a surface
+// of the device's pixel size that can be written to a PNG. In a window,
+// upright and rotated rectangles go through SDL's copy calls and only other
+// shapes through SDL_RenderGeometry; off screen, small quads are batched as
+// geometry. Coordinates are device screen pixels with the origin bottom-left;
 // a window renderer is expected to have its logical size set to them.
 #pragma once
 #include "engine/base/Math.h"
@@ -17,6 +19,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
+struct SDL_FRect;
 
 namespace engine {
 
@@ -66,6 +69,8 @@ private:
   SDL_Texture* GpuTexture(const Texture* texture);
   void Flush(SDL_Texture* texture);
   bool CopyUpright(const DrawItem& item, SDL_Texture* texture, float screenHeight);
+  bool CopyRotated(const DrawItem& item, SDL_Texture* texture, float screenHeight);
+  bool CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FRect& dst, double angle, int flip);
 
   struct GpuEntry {
     SDL_Texture* texture = nullptr;

@@ -1,11 +1,14 @@
 // Textures: pictures kept as pixels in memory (an SDL surface in RGBA32 byte
 // order), independent of any renderer. Each renderer makes its GPU copy
-// lazily and refreshes it when the pixels change (version()).
+// lazily and refreshes it when the pixels change (version()). A deferred
+// texture knows its size at once and makes its pixels on first use, so a
+// picture that is never drawn (a headless run) is never rasterised.
 #pragma once
 #include "engine/base/Math.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +32,11 @@ public:
   static std::shared_ptr<Texture> Create(int width, int height, std::string name = {});
   // The shared 1 x 1 opaque white picture drawn for untextured quads.
   static const std::shared_ptr<Texture>& White();
+  // Makes the pixels on first use: `make` returns a width x height surface
+  // (any format; another size or null leaves the picture transparent, with a
+  // warning). It runs once, on the thread that first reads the pixels.
+  using PixelSource = std::function<SDL_Surface*()>;
+  static std::shared_ptr<Texture> CreateDeferred(int width, int height, PixelSource make, std::string name = {});
 
   ~Texture();
   Texture(const Texture&) = delete;
@@ -37,7 +45,10 @@ public:
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& name() const { return name_; }
-  SDL_Surface* surface() const { return surface_; }
+  // The pixels (made now if deferred).
+  SDL_Surface* surface() const;
+  // Whether the pixels exist yet (false only for a deferred texture not used).
+  bool resident() const { return surface_ != nullptr; }
 
   // Pixels with x from the left and y from the top (the stored row order).
   Rgba8 GetPixel(int x, int y) const;
@@ -58,7 +69,10 @@ public:
 
 private:
   Texture(SDL_Surface* surface, std::string name);
-  SDL_Surface* surface_;
+  Texture(int width, int height, PixelSource make, std::string name);
+  void MakePixels() const;
+  mutable SDL_Surface* surface_;
+  mutable PixelSource make_;
   int width_, height_;
   std::string name_;
   uint64_t id_;

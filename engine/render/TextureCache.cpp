@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
 
 namespace engine {
 namespace {
@@ -19,7 +22,8 @@ bool IsSvg(const std::filesystem::path& file) {
 }
 }  // namespace
 
-std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width, int height, std::string* error) {
+namespace {
+SDL_Surface* LoadSurface(const std::filesystem::path& file, int width, int height, std::string* error) {
   SDL_Surface* surface = nullptr;
   if (IsSvg(file) && (width > 0 || height > 0)) {
     SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
@@ -30,13 +34,80 @@ std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int widt
   } else {
     surface = IMG_Load(file.string().c_str());
   }
-  if (!surface) {
-    if (error) *error = file.string() + ": " + SDL_GetError();
-    return nullptr;
-  }
+  if (!surface && error) *error = file.string() + ": " + SDL_GetError();
+  return surface;
+}
+}  // namespace
+
+std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width, int height, std::string* error) {
+  SDL_Surface* surface = LoadSurface(file, width, height, error);
+  if (!surface) return nullptr;
   auto texture = Texture::FromSurface(surface, file.filename().string());
   if (!texture && error) *error = file.string() + ": cannot convert to RGBA";
   return texture;
+}
+
+namespace {
+// The number of attribute `name` in an element's text ("512", "512px");
+// false when missing or in other units.
+bool PixelAttribute(const std::string& element, const char* name, float* out) {
+  const std::string key = std::string(" ") + name + "=";
+  size_t at = element.find(key);
+  if (at == std::string::npos) return false;
+  at += key.size();
+  if (at >= element.size() || (element[at] != '"' && element[at] != '\'')) return false;
+  const char quote = element[at++];
+  size_t end = element.find(quote, at);
+  if (end == std::string::npos) return false;
+  std::string value = element.substr(at, end - at);
+  char* rest = nullptr;
+  float v = std::strtof(value.c_str(), &rest);
+  std::string unit = rest ? rest : "";
+  if (v <= 0 || !(unit.empty() || unit == "px")) return false;
+  *out = v;
+  return true;
+}
+}  // namespace
+
+bool SvgPixelSize(const std::filesystem::path& file, int width, int height, int* outWidth, int* outHeight) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::string head(4096, '\0');
+  in.read(head.data(), std::streamsize(head.size()));
+  head.resize(size_t(in.gcount()));
+  size_t open = head.find("<svg");
+  if (open == std::string::npos) return false;
+  size_t close = head.find('>', open);
+  if (close == std::string::npos) return false;
+  std::string element = head.substr(open, close - open);
+  for (char& c : element)
+    if (c == '\n' || c == '\t' || c == '\r') c = ' ';
+  float w = 0, h = 0;
+  if (!PixelAttribute(element, "width", &w) || !PixelAttribute(element, "height", &h)) return false;
+  // The same float arithmetic as SDL2_image's sized SVG loader.
+  float scale = 1.0f;
+  if (width > 0 && height > 0) scale = std::min(float(width) / w, float(height) / h);
+  else if (width > 0) scale = float(width) / w;
+  else if (height > 0) scale = float(height) / h;
+  *outWidth = int(std::ceil(w * scale));
+  *outHeight = int(std::ceil(h * scale));
+  return *outWidth > 0 && *outHeight > 0;
+}
+
+std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, int width, int height,
+                                             std::string* error) {
+  int w = 0, h = 0;
+  if (!IsSvg(file) || (width <= 0 && height <= 0) || !SvgPixelSize(file, width, height, &w, &h))
+    return LoadTexture(file, width, height, error);
+  return Texture::CreateDeferred(
+      w, h,
+      [file, width, height]() -> SDL_Surface* {
+        std::string why;
+        SDL_Surface* surface = LoadSurface(file, width, height, &why);
+        if (!surface) Log::Warning("render: cannot load picture " + why);
+        return surface;
+      },
+      file.filename().string());
 }
 
 std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, int height) {
@@ -50,7 +121,7 @@ std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, 
     return nullptr;
   }
   std::string error;
-  auto texture = LoadTexture(file, width, height, &error);
+  auto texture = LoadTextureDeferred(file, width, height, &error);
   if (!texture) {
     Log::Warning("render: cannot load picture " + error);
     return nullptr;

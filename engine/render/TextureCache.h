@@ -1,6 +1,7 @@
 // Picture loading: PNG and SVG files through SDL2_image, kept in a cache by
 // file and size. SVG pictures are rasterised at the size asked for, so a
-// figure is drawn from pixels made for the screen it is shown on.
+// figure is drawn from pixels made for the screen it is shown on, and only
+// when their pixels are first needed: the size comes from the file's header.
 #pragma once
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
@@ -19,6 +20,16 @@ namespace engine {
 // reason in *error when given.
 std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width = 0, int height = 0,
                                      std::string* error = nullptr);
+
+// The pixel size LoadTexture gives an SVG file asked for at width x height,
+// read from the width and height of its <svg> element without rasterising;
+// false when the file has none in plain pixels (then only loading tells).
+bool SvgPixelSize(const std::filesystem::path& file, int width, int height, int* outWidth, int* outHeight);
+
+// Like LoadTexture, but an SVG file whose size SvgPixelSize knows becomes a
+// deferred texture, rasterised when its pixels are first used.
+std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, int width = 0, int height = 0,
+                                             std::string* error = nullptr);
 
 // The pictures loaded so far, shared by everything that draws them.
 class TextureCache {
