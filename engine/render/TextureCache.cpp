@@ -121,7 +121,7 @@ std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, 
     return nullptr;
   }
   std::string error;
-  auto texture = LoadTextureDeferred(file, width, height, &error);
+  auto texture = LoadTexture(file, width, height, &error);
   if (!texture) {
     Log::Warning("render: cannot load picture " + error);
     return nullptr;

@@ -1,7 +1,7 @@
 // Picture loading: PNG and SVG files through SDL2_image, kept in a cache by
 // file and size. SVG pictures are rasterised at the size asked for, so a
-// figure is drawn from pixels made for the screen it is shown on, and only
-// when their pixels are first needed: the size comes from the file's header.
+// figure is drawn from pixels made for the screen it is shown on.
+// LoadTextureDeferred makes a picture whose pixels wait until first used.
 #pragma once
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
