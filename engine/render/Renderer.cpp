@@ -16,6 +16,7 @@ Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int h
     : renderer_(renderer), target_(target), width_(width), height_(height) {}
 
 Renderer::~Renderer() {
+  if (layer_) SDL_DestroyTexture(layer_);
   for (auto& [id, entry] : gpu_)
     if (entry.texture) SDL_DestroyTexture(entry.texture);
   if (target_) {
@@ -44,11 +45,51 @@ std::unique_ptr<Renderer> Renderer::CreateSoftware(int width, int height) {
 
 std::unique_ptr<Renderer> Renderer::Wrap(SDL_Renderer* renderer, int width, int height) {
   if (!renderer) return nullptr;
-  return std::unique_ptr<Renderer>(new Renderer(renderer, nullptr, std::max(1, width), std::max(1, height)));
+  std::unique_ptr<Renderer> r(new Renderer(renderer, nullptr, std::max(1, width), std::max(1, height)));
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) w = r->width_, h = r->height_;
+  r->SetOutputSize(w, h);
+  r->SetLayerCache(true);
+  return r;
+}
+
+void Renderer::SetOutputSize(int pixelsWide, int pixelsHigh) {
+  if (target_) return;  // the off-screen picture is the drawing area itself
+  outWidth_ = std::max(1, pixelsWide);
+  outHeight_ = std::max(1, pixelsHigh);
+  scale_ = std::min(float(outWidth_) / float(width_), float(outHeight_) / float(height_));
+  offsetX_ = std::floor(0.5f * (float(outWidth_) - scale_ * float(width_)));
+  offsetY_ = std::floor(0.5f * (float(outHeight_) - scale_ * float(height_)));
+  if (layer_) SDL_DestroyTexture(layer_);
+  layer_ = nullptr;
+  cachedItems_ = 0;
+}
+
+Vec2 Renderer::OutputToDevice(float x, float y) const {
+  return {(x - offsetX_) / scale_, float(height_) - (y - offsetY_) / scale_};
+}
+
+void Renderer::SetLayerCache(bool on) {
+  layerCache_ = on;
+  if (!on && layer_) {
+    SDL_DestroyTexture(layer_);
+    layer_ = nullptr;
+  }
+  cachedItems_ = 0;
+  previous_.clear();
+  previousTextures_.clear();
+}
+
+void Renderer::ApplyClip() {
+  if (target_) return;
+  SDL_Rect clip{int(offsetX_), int(offsetY_), int(std::lround(scale_ * float(width_))),
+                int(std::lround(scale_ * float(height_)))};
+  SDL_RenderSetClipRect(renderer_, &clip);
 }
 
 void Renderer::Clear(Color color) {
   Rgba8 c = ToRgba8(color);
+  clearColor_ = c;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderClear(renderer_);
@@ -57,10 +98,28 @@ void Renderer::Clear(Color color) {
 SDL_Texture* Renderer::GpuTexture(const Texture* texture) {
   GpuEntry& e = gpu_[texture->id()];
   e.lastUsed = frame_;
-  if (e.texture && e.version == texture->version()) return e.texture;
+  // A window smaller than the drawing area gets its pictures at the size
+  // they are drawn: less to upload and keep, and copies close to 1:1.
+  const float scale = !target_ && scale_ < 0.999f ? scale_ : 1.0f;
+  if (e.texture && e.version == texture->version() && e.scale == scale) return e.texture;
   if (e.texture) SDL_DestroyTexture(e.texture);
-  e.texture = SDL_CreateTextureFromSurface(renderer_, texture->surface());
+  SDL_Surface* source = texture->surface();
+  SDL_Surface* scaled = nullptr;
+  if (scale < 1) {
+    const int w = std::max(1, int(std::lround(texture->width() * scale)));
+    const int h = std::max(1, int(std::lround(texture->height() * scale)));
+    if (w < texture->width() && h < texture->height()) {
+      scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source->format->format);
+      if (scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) != 0) {
+        SDL_FreeSurface(scaled);
+        scaled = nullptr;
+      }
+    }
+  }
+  e.texture = SDL_CreateTextureFromSurface(renderer_, scaled ? scaled : source);
+  if (scaled) SDL_FreeSurface(scaled);
   e.version = texture->version();
+  e.scale = scale;
   if (!e.texture) {
     Log::Warning("render: cannot upload " + texture->name() + ": " + SDL_GetError());
     return nullptr;
@@ -113,7 +172,8 @@ bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture, float scr
     constexpr float kMinArea = 256.0f * 256.0f;  // pixels
     if ((v[1].x - v[0].x) * (v[2].y - v[1].y) < kMinArea) return false;
   }
-  SDL_FRect dst{v[0].x, screenHeight - v[3].y, v[1].x - v[0].x, v[3].y - v[0].y};
+  (void)screenHeight;
+  SDL_FRect dst{X(v[0].x), Y(v[3].y), scale_ * (v[1].x - v[0].x), scale_ * (v[3].y - v[0].y)};
   return CopyRect(item, texture, dst, 0, SDL_FLIP_NONE);
 }
 
@@ -121,8 +181,9 @@ bool Renderer::CopyRotated(const DrawItem& item, SDL_Texture* texture, float scr
   const DrawVertex* v = item.v;
   if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
   // Screen corners, y down: e runs along the picture's bottom edge, f up its left edge.
-  const float px[4] = {v[0].x, v[1].x, v[2].x, v[3].x};
-  const float py[4] = {screenHeight - v[0].y, screenHeight - v[1].y, screenHeight - v[2].y, screenHeight - v[3].y};
+  (void)screenHeight;
+  const float px[4] = {X(v[0].x), X(v[1].x), X(v[2].x), X(v[3].x)};
+  const float py[4] = {Y(v[0].y), Y(v[1].y), Y(v[2].y), Y(v[3].y)};
   const float ex = px[1] - px[0], ey = py[1] - py[0], fx = px[3] - px[0], fy = py[3] - py[0];
   const float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(fx * fx + fy * fy);
   if (w < 1 || h < 1) return false;
@@ -139,18 +200,94 @@ bool Renderer::CopyRotated(const DrawItem& item, SDL_Texture* texture, float scr
 
 void Renderer::Draw(const DrawList& list) {
   lastDrawCalls_ = 0;
+  ApplyClip();
+  const auto& items = list.items();
+  const size_t begin = layerCache_ ? DrawCachedLayer(items) : 0;
+  lastCachedItems_ = begin;
+  DrawRange(items, begin, items.size());
+}
+
+namespace {
+bool SameItem(const DrawItem& a, const DrawItem& b) {
+  if (a.kind != b.kind || !(a.color == b.color)) return false;
+  if (a.kind == DrawItem::Kind::Clear)
+    return a.viewport.x == b.viewport.x && a.viewport.y == b.viewport.y && a.viewport.width == b.viewport.width &&
+           a.viewport.height == b.viewport.height;
+  for (int i = 0; i < 4; ++i)
+    if (a.v[i].x != b.v[i].x || a.v[i].y != b.v[i].y || a.v[i].u != b.v[i].u || a.v[i].v != b.v[i].v) return false;
+  return true;
+}
+}  // namespace
+
+// Finds how much of the list is as it was last frame. When the cached layer
+// still matches, the frame starts from it; a prefix that has stood still
+// for a few frames becomes the new layer. Returns the items already drawn.
+size_t Renderer::DrawCachedLayer(const std::vector<DrawItem>& items) {
+  constexpr int kStableFrames = 3;       // a prefix this many frames old is worth a layer
+  constexpr size_t kMinItems = 2;        // fewer are cheaper to draw than to copy
+  size_t prefix = 0;
+  const size_t n = std::min(items.size(), previous_.size());
+  while (prefix < n) {
+    const DrawItem& item = items[prefix];
+    const Seen& seen = previousTextures_[prefix];
+    const uint64_t id = item.texture ? item.texture->id() : 0;
+    const uint32_t version = item.texture ? item.texture->version() : 0;
+    if (id != seen.texture || version != seen.version || !SameItem(item, previous_[prefix])) break;
+    ++prefix;
+  }
+  stableFrames_ = prefix == lastPrefix_ ? stableFrames_ + 1 : 0;
+  lastPrefix_ = prefix;
+  previous_.assign(items.begin(), items.end());
+  previousTextures_.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    previousTextures_[i] = {items[i].texture ? items[i].texture->id() : 0,
+                            items[i].texture ? items[i].texture->version() : 0};
+
+  if (cachedItems_ > prefix || !(cachedClear_ == clearColor_)) cachedItems_ = 0;  // the layer is out of date
+  const bool grow = prefix > cachedItems_ && stableFrames_ >= kStableFrames;
+  if (grow && prefix >= kMinItems) {
+    const int w = target_ ? width_ : outWidth_, h = target_ ? height_ : outHeight_;
+    if (!layer_) {
+      layer_ = SDL_CreateTexture(renderer_, target_ ? target_->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888),
+                                 SDL_TEXTUREACCESS_TARGET, w, h);
+      if (layer_) SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+    }
+    if (layer_ && SDL_SetRenderTarget(renderer_, layer_) == 0) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+      SDL_RenderClear(renderer_);
+      ApplyClip();
+      DrawRange(items, 0, prefix);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      ApplyClip();
+      cachedItems_ = prefix;
+      cachedClear_ = clearColor_;
+    } else {
+      cachedItems_ = 0;
+    }
+  }
+  if (cachedItems_ == 0 || !layer_) return 0;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+  ApplyClip();
+  ++lastDrawCalls_;
+  return cachedItems_;
+}
+
+void Renderer::DrawRange(const std::vector<DrawItem>& items, size_t begin, size_t end) {
   const float h = float(height_);
   const Texture* current = nullptr;
   SDL_Texture* currentSdl = nullptr;
   bool open = false;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  for (const DrawItem& item : list.items()) {
+  for (size_t i = begin; i < end; ++i) {
+    const DrawItem& item = items[i];
     if (item.kind == DrawItem::Kind::Clear) {
       if (open) Flush(currentSdl);
       open = false;
       const Rect& vp = item.viewport;
-      SDL_Rect r{int(std::lround(vp.x)), int(std::lround(h - vp.yMax())), int(std::lround(vp.width)),
-                 int(std::lround(vp.height))};
+      SDL_Rect r{int(std::lround(X(vp.x))), int(std::lround(Y(vp.yMax()))), int(std::lround(scale_ * vp.width)),
+                 int(std::lround(scale_ * vp.height))};
       SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(renderer_, item.color.r, item.color.g, item.color.b, item.color.a);
       SDL_RenderFillRect(renderer_, &r);
@@ -172,7 +309,7 @@ void Renderer::Draw(const DrawList& list) {
     if (!target_ && currentSdl && CopyRotated(item, currentSdl, h)) continue;
     const int base = int(vertices_.size());
     const SDL_Color c{item.color.r, item.color.g, item.color.b, item.color.a};
-    for (const DrawVertex& v : item.v) vertices_.push_back(SDL_Vertex{{v.x, h - v.y}, c, {v.u, v.v}});
+    for (const DrawVertex& v : item.v) vertices_.push_back(SDL_Vertex{{X(v.x), Y(v.y)}, c, {v.u, v.v}});
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }
   if (open) Flush(currentSdl);

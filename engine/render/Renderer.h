@@ -39,6 +39,20 @@ public:
 
   int width() const { return width_; }
   int height() const { return height_; }
+  // Window renderers: the size of the window in pixels. The drawing area
+  // keeps its aspect, centred and scaled to fit (the rest stays black), and
+  // is drawn at the window's own pixel size; textures are uploaded at the
+  // size they are drawn. A software renderer keeps 1:1.
+  void SetOutputSize(int pixelsWide, int pixelsHigh);
+  float outputScale() const { return scale_; }
+  // Device pixels (origin bottom-left) of a point in output pixels (origin top-left).
+  Vec2 OutputToDevice(float x, float y) const;
+  // Keeps the drawn pixels of the leading part of the draw list that did
+  // not change for a few frames in a texture of its own, and starts the next
+  // frames from it (on for window renderers). The pixels are the same.
+  void SetLayerCache(bool on);
+  // Items of the last Draw that came from the layer cache.
+  size_t lastCachedItems() const { return lastCachedItems_; }
   bool isSoftware() const { return target_ != nullptr; }
   SDL_Renderer* sdl() const { return renderer_; }
 
@@ -71,10 +85,16 @@ private:
   bool CopyUpright(const DrawItem& item, SDL_Texture* texture, float screenHeight);
   bool CopyRotated(const DrawItem& item, SDL_Texture* texture, float screenHeight);
   bool CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FRect& dst, double angle, int flip);
+  void DrawRange(const std::vector<DrawItem>& items, size_t begin, size_t end);
+  size_t DrawCachedLayer(const std::vector<DrawItem>& items);
+  void ApplyClip();
+  float X(float x) const { return offsetX_ + scale_ * x; }
+  float Y(float y) const { return offsetY_ + scale_ * (float(height_) - y); }
 
   struct GpuEntry {
     SDL_Texture* texture = nullptr;
     uint32_t version = 0;
+    float scale = 1;  // of the upload against the texture's pixels
     long lastUsed = 0;
   };
   SDL_Renderer* renderer_;
@@ -85,6 +105,26 @@ private:
   std::vector<int> indices_;
   long frame_ = 0;
   int lastDrawCalls_ = 0;
+
+  float scale_ = 1, offsetX_ = 0, offsetY_ = 0;  // device pixels to output pixels
+  int outWidth_ = 0, outHeight_ = 0;
+
+  // The layer cache: the picture after the first cachedItems_ items of the
+  // draw list, as they were drawn over a clear of clearColor_.
+  struct Seen {
+    uint64_t texture = 0;  // id, 0 for none
+    uint32_t version = 0;
+  };
+  bool layerCache_ = false;
+  SDL_Texture* layer_ = nullptr;
+  size_t cachedItems_ = 0;
+  size_t lastCachedItems_ = 0;
+  size_t lastPrefix_ = 0;
+  int stableFrames_ = 0;
+  Rgba8 clearColor_{};
+  Rgba8 cachedClear_{};
+  std::vector<DrawItem> previous_;
+  std::vector<Seen> previousTextures_;
 };
 
 }  // namespace engine
