@@ -10,6 +10,9 @@
 #   RUNS=7 bench/measure.sh          more runs
 #   bench/measure.sh --screens DIR   also write headless screenshots (title and
 #                                    matching on three devices) into DIR
+#   bench/measure.sh --window-shots DIR [PROGRAM]
+#                                    captures the window (title at 3 s, matching
+#                                    at 9 s, seed 3) with both drivers into DIR
 #   bench/measure.sh --compare A B   compare two such directories pixel by pixel
 #
 # Windows open on a private Xvfb display. A preloaded probe
@@ -170,13 +173,42 @@ screens() {
   echo "screenshots in $dir"
 }
 
+# Captures the program's window, as the X server shows it, at game second AT.
+window_shot() {
+  local program=$1 driver=$2 scene=$3 at=$4 out=$5
+  rm -rf "$work/data-wshot"
+  local -a env=(SDL_AUDIODRIVER=dummy)
+  [ "$driver" != default ] && env+=(SDL_RENDER_DRIVER="$driver")
+  env "${env[@]}" "$program" --data-dir "$work/data-wshot" --seed 3 --start-scene "$scene" --seconds $((at + 3)) >/dev/null 2>&1 &
+  local pid=$!
+  sleep "$at"
+  local geometry
+  geometry=$(xwininfo -name Pondra | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{printf "%dx%d+%d+%d", w, h, x, y}')
+  xwd -root -silent | convert xwd:- -crop "$geometry" +repage "$out"
+  wait "$pid" || true
+}
+
+window_shots() {
+  local dir=$1 program=${2:-$build/pondra}
+  command -v xwd >/dev/null && command -v convert >/dev/null ||
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends x11-apps imagemagick x11-utils >/dev/null
+  mkdir -p "$dir"
+  start_xvfb
+  local driver
+  for driver in software default; do
+    window_shot "$program" "$driver" Title 3 "$dir/window-$driver-Title.png"
+    window_shot "$program" "$driver" Matching 9 "$dir/window-$driver-Matching.png"
+  done
+  echo "window pictures in $dir"
+}
+
 compare() {
   local a=$1 b=$2 f status=0
   for f in "$a"/*.png; do
     local n
     n=$(basename "$f")
     printf '%-28s ' "$n"
-    "$build/pondra_png_diff" "$f" "$b/$n" "$work/diff-$n" --tolerance "${TOLERANCE:-8}" || status=1
+    "$build/bench/pondra_png_diff" "$f" "$b/$n" "$work/diff-$n" --tolerance "${TOLERANCE:-8}" || status=1
   done
   return $status
 }
@@ -189,6 +221,10 @@ if [ "${1:-}" = "--compare" ]; then
 fi
 if [ "${1:-}" = "--screens" ]; then
   screens "$2"
+fi
+if [ "${1:-}" = "--window-shots" ]; then
+  window_shots "$2" "${3:-}"
+  exit 0
 fi
 
 start_xvfb

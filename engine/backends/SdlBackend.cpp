@@ -6,6 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/RenderSystem.h"
 
@@ -56,6 +57,9 @@ public:
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     renderer_ = Renderer::Wrap(sdlRenderer_, d.width, d.height);
+    // Every picture a window shows is drawn soon: rasterise them side by
+    // side from the moment they are asked for, and each only once.
+    if (!world.Get<TextureCache>()) world.Emplace<TextureCache>().SetDeferred(true, true, renderer_->outputScale());
     last_ = SDL_GetPerformanceCounter();
     world.urlOpener = [](const std::string& url) {
       if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) SDL_OpenURL(url.c_str());

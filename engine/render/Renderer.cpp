@@ -103,11 +103,14 @@ SDL_Texture* Renderer::GpuTexture(const Texture* texture) {
   const float scale = !target_ && scale_ < 0.999f ? scale_ : 1.0f;
   if (e.texture && e.version == texture->version() && e.scale == scale) return e.texture;
   if (e.texture) SDL_DestroyTexture(e.texture);
-  SDL_Surface* source = texture->surface();
   SDL_Surface* scaled = nullptr;
-  if (scale < 1) {
-    const int w = std::max(1, int(std::lround(texture->width() * scale)));
-    const int h = std::max(1, int(std::lround(texture->height() * scale)));
+  const int sw = std::max(1, int(std::lround(texture->width() * scale)));
+  const int sh = std::max(1, int(std::lround(texture->height() * scale)));
+  // A picture nobody has read yet is made at the drawn size directly.
+  if (scale < 1 && !texture->resident()) scaled = texture->MakeScaled(sw, sh);
+  SDL_Surface* source = scaled ? scaled : texture->surface();
+  if (!scaled && scale < 1) {
+    const int w = sw, h = sh;
     if (w < texture->width() && h < texture->height()) {
       scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source->format->format);
       if (scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) != 0) {

@@ -26,8 +26,23 @@ Texture::~Texture() {
   if (surface_) SDL_FreeSurface(surface_);
 }
 
-std::shared_ptr<Texture> Texture::CreateDeferred(int width, int height, PixelSource make, std::string name) {
-  return std::shared_ptr<Texture>(new Texture(width, height, std::move(make), std::move(name)));
+std::shared_ptr<Texture> Texture::CreateDeferred(int width, int height, PixelSource make, std::string name,
+                                                 ScaledSource scaled) {
+  std::shared_ptr<Texture> t(new Texture(width, height, std::move(make), std::move(name)));
+  t->scaled_ = std::move(scaled);
+  return t;
+}
+
+SDL_Surface* Texture::MakeScaled(int width, int height) const {
+  if (surface_ || !scaled_ || width <= 0 || height <= 0) return nullptr;
+  SDL_Surface* made = scaled_(width, height);
+  if (made && made->format->format != SDL_PIXELFORMAT_RGBA32) {
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(made, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(made);
+    made = converted;
+  }
+  if (made) SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_BLEND);
+  return made;
 }
 
 SDL_Surface* Texture::surface() const {

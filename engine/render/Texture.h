@@ -36,7 +36,11 @@ public:
   // (any format; another size or null leaves the picture transparent, with a
   // warning). It runs once, on the thread that first reads the pixels.
   using PixelSource = std::function<SDL_Surface*()>;
-  static std::shared_ptr<Texture> CreateDeferred(int width, int height, PixelSource make, std::string name = {});
+  // Makes the picture at another size (a renderer drawing it smaller), for
+  // the caller to own; null when it cannot.
+  using ScaledSource = std::function<SDL_Surface*(int width, int height)>;
+  static std::shared_ptr<Texture> CreateDeferred(int width, int height, PixelSource make, std::string name = {},
+                                                 ScaledSource scaled = {});
 
   ~Texture();
   Texture(const Texture&) = delete;
@@ -49,6 +53,9 @@ public:
   SDL_Surface* surface() const;
   // Whether the pixels exist yet (false only for a deferred texture not used).
   bool resident() const { return surface_ != nullptr; }
+  // A deferred picture whose pixels were never asked for, made afresh at
+  // width x height (which it may round by a pixel); null otherwise.
+  SDL_Surface* MakeScaled(int width, int height) const;
 
   // Pixels with x from the left and y from the top (the stored row order).
   Rgba8 GetPixel(int x, int y) const;
@@ -73,6 +80,7 @@ private:
   void MakePixels() const;
   mutable SDL_Surface* surface_;
   mutable PixelSource make_;
+  ScaledSource scaled_;
   int width_, height_;
   std::string name_;
   uint64_t id_;

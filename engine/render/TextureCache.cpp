@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -95,19 +97,55 @@ bool SvgPixelSize(const std::filesystem::path& file, int width, int height, int*
 }
 
 std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, int width, int height,
-                                             std::string* error) {
+                                             std::string* error, bool prefetch, float prefetchScale) {
   int w = 0, h = 0;
   if (!IsSvg(file) || (width <= 0 && height <= 0) || !SvgPixelSize(file, width, height, &w, &h))
     return LoadTexture(file, width, height, error);
-  return Texture::CreateDeferred(
-      w, h,
-      [file, width, height]() -> SDL_Surface* {
-        std::string why;
-        SDL_Surface* surface = LoadSurface(file, width, height, &why);
-        if (!surface) Log::Warning("render: cannot load picture " + why);
-        return surface;
-      },
-      file.filename().string());
+  // The rasterised pixels until the texture takes them (freed if it never does).
+  struct Made {
+    SDL_Surface* surface = nullptr;
+    std::string error;
+    ~Made() {
+      if (surface) SDL_FreeSurface(surface);
+    }
+  };
+  auto load = [file](int width, int height) {
+    auto m = std::make_shared<Made>();
+    m->surface = LoadSurface(file, width, height, &m->error);
+    return m;
+  };
+  auto take = [](const std::shared_ptr<Made>& m) -> SDL_Surface* {
+    if (!m->surface) Log::Warning("render: cannot load picture " + m->error);
+    return std::exchange(m->surface, nullptr);
+  };
+  Texture::PixelSource source = [load, take, width, height] { return take(load(width, height)); };
+  Texture::ScaledSource scaled = [load, take](int sw, int sh) { return take(load(sw, sh)); };
+  if (prefetch) {
+    // The size it will be asked for first: all of it, or the renderer's share.
+    const int pw = prefetchScale < 1 ? std::max(1, int(std::lround(w * prefetchScale))) : width;
+    const int ph = prefetchScale < 1 ? std::max(1, int(std::lround(h * prefetchScale))) : height;
+    std::shared_future<std::shared_ptr<Made>> made = std::async(std::launch::async, load, pw, ph).share();
+    auto once = std::make_shared<std::shared_future<std::shared_ptr<Made>>>(made);
+    auto claim = [once]() -> std::shared_ptr<Made> {  // the prefetched pixels, once
+      if (!once->valid()) return nullptr;
+      auto m = once->get();
+      *once = {};
+      return m;
+    };
+    if (prefetchScale < 1) {
+      scaled = [load, take, claim, pw, ph](int sw, int sh) {
+        if (sw == pw && sh == ph)
+          if (auto m = claim()) return take(m);
+        return take(load(sw, sh));
+      };
+    } else {
+      source = [load, take, claim, width, height] {
+        if (auto m = claim()) return take(m);
+        return take(load(width, height));
+      };
+    }
+  }
+  return Texture::CreateDeferred(w, h, std::move(source), file.filename().string(), std::move(scaled));
 }
 
 std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, int height) {
@@ -121,7 +159,8 @@ std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, 
     return nullptr;
   }
   std::string error;
-  auto texture = LoadTexture(file, width, height, &error);
+  auto texture = deferred_ ? LoadTextureDeferred(file, width, height, &error, prefetch_, prefetchScale_)
+                           : LoadTexture(file, width, height, &error);
   if (!texture) {
     Log::Warning("render: cannot load picture " + error);
     return nullptr;

@@ -28,8 +28,11 @@ bool SvgPixelSize(const std::filesystem::path& file, int width, int height, int*
 
 // Like LoadTexture, but an SVG file whose size SvgPixelSize knows becomes a
 // deferred texture, rasterised when its pixels are first used.
+// With prefetch the rasterising starts now on a thread of its own, at
+// prefetchScale of the size (what a renderer drawing it smaller asks for).
 std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, int width = 0, int height = 0,
-                                             std::string* error = nullptr);
+                                             std::string* error = nullptr, bool prefetch = false,
+                                             float prefetchScale = 1);
 
 // The pictures loaded so far, shared by everything that draws them.
 class TextureCache {
@@ -44,7 +47,22 @@ public:
   void Clear() { textures_.clear(); }
   size_t size() const { return textures_.size(); }
 
+  // SVG pictures whose size the file tells are made when first drawn, and,
+  // with prefetch, rasterised at once on threads of their own so that the
+  // first frame that draws them waits for the slowest alone (windows, where
+  // every picture is drawn soon). Off by default: made at once.
+  // prefetchScale: the size they will be drawn at against their own (a
+  // window smaller than the device's screen), which prefetching uses.
+  void SetDeferred(bool deferred, bool prefetch = false, float prefetchScale = 1) {
+    deferred_ = deferred;
+    prefetch_ = deferred && prefetch;
+    prefetchScale_ = prefetchScale > 0 && prefetchScale < 1 ? prefetchScale : 1;
+  }
+
 private:
+  bool deferred_ = false;
+  bool prefetch_ = false;
+  float prefetchScale_ = 1;
   std::map<std::tuple<std::string, int, int>, std::shared_ptr<Texture>> textures_;
 };
 

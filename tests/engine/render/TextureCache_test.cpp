@@ -118,3 +118,25 @@ TEST(DeferredPictures, ASourceOfTheWrongSizeLeavesATransparentPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PictureFiles, APrefetchedPictureIsMadeAtTheSizeItWillBeDrawnWithoutFullSizePixels) {
+  auto t = engine::LoadTextureDeferred(dir / "bar.svg", 50, 0, nullptr, true, 0.5f);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->width(), 50) << "the size the game asked for";
+  SDL_Surface* small = t->MakeScaled(25, 50);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->w, 25);
+  EXPECT_EQ(small->h, 50);
+  SDL_FreeSurface(small);
+  EXPECT_FALSE(t->resident()) << "the full-size pixels were never made";
+  SDL_Surface* other = t->MakeScaled(10, 20);  // another size (a resized window): made afresh
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->w, 10);
+  SDL_FreeSurface(other);
+  auto eager = engine::LoadTexture(dir / "bar.svg", 50, 0);
+  EXPECT_EQ(t->GetPixel(25, 75), eager->GetPixel(25, 75)) << "and made in full when read";
+}
+
+}  // namespace
