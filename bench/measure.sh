@@ -8,8 +8,11 @@
 #
 #   bench/measure.sh                 build Release in build/ and measure
 #   RUNS=7 bench/measure.sh          more runs
-#   bench/measure.sh --screens DIR   also write headless screenshots (title and
-#                                    matching on three devices) into DIR
+#   PONDRA_PROGRAM=FILE bench/measure.sh   measure another build of the program
+#                                    (the tween figures still come from build/)
+#   bench/measure.sh --screens DIR [PROGRAM]
+#                                    headless screenshots (title at 2.5 s,
+#                                    matching at 9 s, three devices) into DIR
 #   bench/measure.sh --window-shots DIR [PROGRAM]
 #                                    captures the window (title at 3 s, matching
 #                                    at 9 s, seed 3) with both drivers into DIR
@@ -25,6 +28,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 runs=${RUNS:-5}
 build=$root/build
+program=${PONDRA_PROGRAM:-$build/pondra}
 work=$(mktemp -d /tmp/pondra-measure.XXXXXX)
 xvfb_pid=""
 cleanup() {
@@ -80,7 +84,7 @@ windowed() {
   local -a args=(--data-dir "$data" --seconds "$seconds" --trace "$work/$name.trace")
   [ -n "$scene" ] && args+=(--start-scene "$scene")
   date +%s%N >"$work/$name.t0"
-  env "${env[@]}" /usr/bin/time -f %M -o "$work/$name.rss" "$build/pondra" "${args[@]}" >/dev/null 2>&1
+  env "${env[@]}" /usr/bin/time -f %M -o "$work/$name.rss" "$program" "${args[@]}" >/dev/null 2>&1
 }
 
 # Frame figures of a windowed run, skipping its first SKIP seconds: median and
@@ -135,7 +139,7 @@ measure_headless() {
     rm -rf "$data"
     local t0 t1
     t0=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/headless-$i.rss" "$build/pondra" --headless --autoplay --seconds 600 --data-dir "$data" >/dev/null 2>&1
+    /usr/bin/time -f %M -o "$work/headless-$i.rss" "$program" --headless --autoplay --seconds 600 --data-dir "$data" >/dev/null 2>&1
     t1=$(date +%s%N)
     speed+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.0f\n", 600/((b-a)/1e9)}')")
     rss+=("$(tail -1 "$work/headless-$i.rss")")
@@ -158,15 +162,15 @@ measure_tweens() {
 }
 
 screens() {
-  local dir=$1
+  local dir=$1 program=${2:-$build/pondra}
   mkdir -p "$dir"
   local device scene at
   for device in android-phone android-tablet iphone; do
     for scene in Title Matching; do
       at=2.5
-      [ "$scene" = Matching ] && at=4
+      [ "$scene" = Matching ] && at=9
       rm -rf "$work/data-shot"
-      "$build/pondra" --headless --device "$device" --start-scene "$scene" --data-dir "$work/data-shot" \
+      "$program" --headless --device "$device" --start-scene "$scene" --data-dir "$work/data-shot" \
         --screenshot "$dir/$device-$scene.png" --at "$at" --seconds "$at" >/dev/null 2>&1
     done
   done
@@ -220,7 +224,8 @@ if [ "${1:-}" = "--compare" ]; then
   exit $?
 fi
 if [ "${1:-}" = "--screens" ]; then
-  screens "$2"
+  screens "$2" "${3:-}"
+  exit 0
 fi
 if [ "${1:-}" = "--window-shots" ]; then
   window_shots "$2" "${3:-}"

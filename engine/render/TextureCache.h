@@ -1,7 +1,7 @@
 // Picture loading: PNG and SVG files through SDL2_image, kept in a cache by
 // file and size. SVG pictures are rasterised at the size asked for, so a
-// figure is drawn from pixels made for the screen it is shown on.
-// LoadTextureDeferred makes a picture whose pixels wait until first used.
+// figure is drawn from pixels made for the screen it is shown on, and only
+// when its pixels are first needed: the size comes from the file's header.
 #pragma once
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
@@ -47,10 +47,11 @@ public:
   void Clear() { textures_.clear(); }
   size_t size() const { return textures_.size(); }
 
-  // SVG pictures whose size the file tells are made when first drawn, and,
-  // with prefetch, rasterised at once on threads of their own so that the
-  // first frame that draws them waits for the slowest alone (windows, where
-  // every picture is drawn soon). Off by default: made at once.
+  // SVG pictures whose size the file tells are made when first drawn (on by
+  // default: a headless run that saves no frame rasterises none), and, with
+  // prefetch, rasterised at once on threads of their own so that the first
+  // frame that draws them waits for the slowest alone (windows, where every
+  // picture is drawn soon). Off: made at once.
   // prefetchScale: the size they will be drawn at against their own (a
   // window smaller than the device's screen), which prefetching uses.
   void SetDeferred(bool deferred, bool prefetch = false, float prefetchScale = 1) {
@@ -60,7 +61,7 @@ public:
   }
 
 private:
-  bool deferred_ = false;
+  bool deferred_ = true;
   bool prefetch_ = false;
   float prefetchScale_ = 1;
   std::map<std::tuple<std::string, int, int>, std::shared_ptr<Texture>> textures_;

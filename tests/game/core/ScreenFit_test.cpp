@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using Kavuri::Pondra::GameManager;
 
@@ -32,6 +34,15 @@ TEST_P(ScreenFitTest, TheFitAreaFollowsTheSafeAreaAndTheBanner) {
   std::ofstream(config) << R"({"Banner_on": )" << (c.bannerOn ? "true" : "false") << "}";
   game->settings().Set("remote_config.url", "file://" + config.string());
   game.Launch();
+  // The fetch ends on a worker thread in real time, however fast the frames
+  // are stepped: frames go on, a little apart, until its end has been handled.
+  bool fetched = false;
+  for (int frame = 0; frame < 5000 && !fetched; ++frame) {
+    game.StepFrames(1);
+    fetched = game.FrameOf("log", {{"text", "FirebaseRemoteConfig: Remote data loaded and ready."}}) >= 0;
+    if (!fetched) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(fetched);
   game.StepSeconds(1);
   GameManager* gm = GameManager::Instance();
   EXPECT_NEAR(gm->fitRectAnchorMin.x, c.min.x, 1e-6);
