@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -241,6 +243,27 @@ std::string TypeNameOf() { return TypeNameOf(typeid(T)); }
 
 // ---- template definitions ----
 
+namespace detail {
+// Whether a component is a T, worked out once per dynamic type: component
+// lookups by type run every frame, and a failed dynamic_cast walks the class
+// tree comparing type names.
+template <class T>
+bool IsA(const Component& c) {
+  thread_local std::unordered_map<const std::type_info*, bool> known;
+  const std::type_info* type = &typeid(c);
+  if (auto it = known.find(type); it != known.end()) return it->second;
+  const bool is = dynamic_cast<const T*>(&c) != nullptr;
+  known.emplace(type, is);
+  return is;
+}
+// The component as a T (which it is).
+template <class T>
+T* As(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+  else return dynamic_cast<T*>(c);  // an interface beside Component
+}
+}  // namespace detail
+
 template <class T>
 Ref<T>::Ref(T* target) : ptr_(target) {
   if (!target) return;
@@ -266,8 +289,7 @@ T* GameObject::AddComponent(Args&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
   for (auto& c : components_)
-    if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (!c->destroyed_ && detail::IsA<T>(*c)) return detail::As<T>(c.get());
   return nullptr;
 }
 
@@ -275,8 +297,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (auto& c : components_)
-    if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (!c->destroyed_ && detail::IsA<T>(*c)) out.push_back(detail::As<T>(c.get()));
   return out;
 }
 

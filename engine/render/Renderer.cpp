@@ -163,7 +163,7 @@ bool Renderer::CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FR
   return true;
 }
 
-bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture, float screenHeight) {
+bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture) {
   const DrawVertex* v = item.v;
   // Corners in order lower-left, lower-right, upper-right, upper-left.
   if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[3].x || v[1].x != v[2].x) return false;
@@ -175,16 +175,14 @@ bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture, float scr
     constexpr float kMinArea = 256.0f * 256.0f;  // pixels
     if ((v[1].x - v[0].x) * (v[2].y - v[1].y) < kMinArea) return false;
   }
-  (void)screenHeight;
   SDL_FRect dst{X(v[0].x), Y(v[3].y), scale_ * (v[1].x - v[0].x), scale_ * (v[3].y - v[0].y)};
   return CopyRect(item, texture, dst, 0, SDL_FLIP_NONE);
 }
 
-bool Renderer::CopyRotated(const DrawItem& item, SDL_Texture* texture, float screenHeight) {
+bool Renderer::CopyRotated(const DrawItem& item, SDL_Texture* texture) {
   const DrawVertex* v = item.v;
   if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
   // Screen corners, y down: e runs along the picture's bottom edge, f up its left edge.
-  (void)screenHeight;
   const float px[4] = {X(v[0].x), X(v[1].x), X(v[2].x), X(v[3].x)};
   const float py[4] = {Y(v[0].y), Y(v[1].y), Y(v[2].y), Y(v[3].y)};
   const float ex = px[1] - px[0], ey = py[1] - py[0], fx = px[3] - px[0], fy = py[3] - py[0];
@@ -278,7 +276,6 @@ size_t Renderer::DrawCachedLayer(const std::vector<DrawItem>& items) {
 }
 
 void Renderer::DrawRange(const std::vector<DrawItem>& items, size_t begin, size_t end) {
-  const float h = float(height_);
   const Texture* current = nullptr;
   SDL_Texture* currentSdl = nullptr;
   bool open = false;
@@ -308,8 +305,8 @@ void Renderer::DrawRange(const std::vector<DrawItem>& items, size_t begin, size_
         continue;
       }
     }
-    if (currentSdl && CopyUpright(item, currentSdl, h)) continue;
-    if (!target_ && currentSdl && CopyRotated(item, currentSdl, h)) continue;
+    if (currentSdl && CopyUpright(item, currentSdl)) continue;
+    if (!target_ && currentSdl && CopyRotated(item, currentSdl)) continue;
     const int base = int(vertices_.size());
     const SDL_Color c{item.color.r, item.color.g, item.color.b, item.color.a};
     for (const DrawVertex& v : item.v) vertices_.push_back(SDL_Vertex{{X(v.x), Y(v.y)}, c, {v.u, v.v}});
@@ -333,15 +330,21 @@ void Renderer::EndFrame() {
 }
 
 std::shared_ptr<Texture> Renderer::ReadPixels() const {
-  auto out = Texture::Create(width_, height_, "screen");
-  if (!out) return nullptr;
   if (target_) {
+    auto out = Texture::Create(width_, height_, "screen");
+    if (!out) return nullptr;
     SDL_Surface* s = out->surface();
     SDL_SetSurfaceBlendMode(target_, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(target_, nullptr, s, nullptr);
-  } else {
-    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out->surface()->pixels, out->surface()->pitch);
+    out->MarkModified();
+    return out;
   }
+  // A window: the drawing area as shown, at the window's pixel size.
+  SDL_Rect area{int(offsetX_), int(offsetY_), std::max(1, int(std::lround(scale_ * float(width_)))),
+                std::max(1, int(std::lround(scale_ * float(height_))))};
+  auto out = Texture::Create(area.w, area.h, "screen");
+  if (!out) return nullptr;
+  SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, out->surface()->pixels, out->surface()->pitch);
   out->MarkModified();
   return out;
 }
@@ -356,7 +359,7 @@ Rgba8 Renderer::ReadPixel(int x, int y) const {
     return out;
   }
   Rgba8 out;
-  SDL_Rect r{x, row, 1, 1};
+  SDL_Rect r{int(X(float(x) + 0.5f)), int(Y(float(y) + 0.5f)), 1, 1};
   SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, &out, 4);
   return out;
 }

@@ -65,7 +65,8 @@ public:
   // Counts a frame; GPU copies of textures not drawn for kKeepFrames go.
   void EndFrame();
 
-  // The drawn pixels: a copy in RGBA32, rows from the top.
+  // The drawn pixels: a copy in RGBA32, rows from the top (a window's at
+  // its own pixel size).
   std::shared_ptr<Texture> ReadPixels() const;
   // One pixel, x from the left and y from the bottom (screen convention).
   Rgba8 ReadPixel(int x, int y) const;
@@ -82,8 +83,8 @@ private:
   Renderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height);
   SDL_Texture* GpuTexture(const Texture* texture);
   void Flush(SDL_Texture* texture);
-  bool CopyUpright(const DrawItem& item, SDL_Texture* texture, float screenHeight);
-  bool CopyRotated(const DrawItem& item, SDL_Texture* texture, float screenHeight);
+  bool CopyUpright(const DrawItem& item, SDL_Texture* texture);
+  bool CopyRotated(const DrawItem& item, SDL_Texture* texture);
   bool CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FRect& dst, double angle, int flip);
   void DrawRange(const std::vector<DrawItem>& items, size_t begin, size_t end);
   size_t DrawCachedLayer(const std::vector<DrawItem>& items);
