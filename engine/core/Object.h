@@ -248,11 +248,11 @@ namespace detail {
 // lookups by type run every frame, and a failed dynamic_cast walks the class
 // tree comparing type names.
 template <class T>
-bool IsA(const Component& c) {
+bool IsA(const Component* c) {
   thread_local std::unordered_map<const std::type_info*, bool> known;
-  const std::type_info* type = &typeid(c);
+  const std::type_info* type = &typeid(*c);
   if (auto it = known.find(type); it != known.end()) return it->second;
-  const bool is = dynamic_cast<const T*>(&c) != nullptr;
+  const bool is = dynamic_cast<const T*>(c) != nullptr;
   known.emplace(type, is);
   return is;
 }
@@ -289,7 +289,7 @@ T* GameObject::AddComponent(Args&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
   for (auto& c : components_)
-    if (!c->destroyed_ && detail::IsA<T>(*c)) return detail::As<T>(c.get());
+    if (!c->destroyed_ && detail::IsA<T>(c.get())) return detail::As<T>(c.get());
   return nullptr;
 }
 
@@ -297,7 +297,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (auto& c : components_)
-    if (!c->destroyed_ && detail::IsA<T>(*c)) out.push_back(detail::As<T>(c.get()));
+    if (!c->destroyed_ && detail::IsA<T>(c.get())) out.push_back(detail::As<T>(c.get()));
   return out;
 }
 
