@@ -108,6 +108,7 @@ SDL_Texture* Renderer::GpuTexture(const Texture* texture) {
   const int sh = std::max(1, int(std::lround(texture->height() * scale)));
   // A picture nobody has read yet is made at the drawn size directly.
   if (scale < 1 && !texture->resident()) scaled = texture->MakeScaled(sw, sh);
+  const bool madeForUs = scaled != nullptr;
   SDL_Surface* source = scaled ? scaled : texture->surface();
   if (!scaled && scale < 1) {
     const int w = sw, h = sh;
@@ -123,6 +124,10 @@ SDL_Texture* Renderer::GpuTexture(const Texture* texture) {
   if (scaled) SDL_FreeSurface(scaled);
   e.version = texture->version();
   e.scale = scale;
+  e.purged.reset();
+  // A window keeps its smaller copy; the full-size pixels of a picture that
+  // can be made again are not needed meanwhile.
+  if (e.texture && (madeForUs || (scale < 1 && texture->Purge()))) e.purged = texture->weak_from_this();
   if (!e.texture) {
     Log::Warning("render: cannot upload " + texture->name() + ": " + SDL_GetError());
     return nullptr;
@@ -324,6 +329,7 @@ void Renderer::EndFrame() {
   if (frame_ % 60 != 0) return;
   std::erase_if(gpu_, [&](auto& kv) {
     if (frame_ - kv.second.lastUsed <= kKeepFrames) return false;
+    if (!kv.second.purged.expired()) return false;  // the only copy of a live picture
     if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
     return true;
   });

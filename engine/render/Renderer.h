@@ -97,6 +97,9 @@ private:
     uint32_t version = 0;
     float scale = 1;  // of the upload against the texture's pixels
     long lastUsed = 0;
+    // Set when the texture's own pixels were dropped after the upload: this
+    // copy then stays while the texture lives, so nothing is made twice.
+    std::weak_ptr<const Texture> purged;
   };
   SDL_Renderer* renderer_;
   SDL_Surface* target_;  // software renderer's picture; null for a window

@@ -50,9 +50,15 @@ SDL_Surface* Texture::surface() const {
   return surface_;
 }
 
+bool Texture::Purge() const {
+  if (!surface_ || !make_ || version_ != 0) return false;
+  SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+  return true;
+}
+
 void Texture::MakePixels() const {
-  PixelSource make = std::move(make_);
-  make_ = nullptr;
+  const PixelSource& make = make_;  // kept: the pixels may be dropped and made again
   SDL_Surface* made = make ? make() : nullptr;
   if (made && made->format->format != SDL_PIXELFORMAT_RGBA32) {
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(made, SDL_PIXELFORMAT_RGBA32, 0);

@@ -23,7 +23,7 @@ struct Rgba8 {
 };
 
 // A picture in memory: the pixels of a figure, an icon, a rendered text.
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
   // Takes ownership of the surface and converts it to RGBA32 when needed.
   // Null when the surface is null or cannot be converted.
@@ -56,6 +56,9 @@ public:
   // A deferred picture whose pixels were never asked for, made afresh at
   // width x height (which it may round by a pixel); null otherwise.
   SDL_Surface* MakeScaled(int width, int height) const;
+  // Drops the pixels of a deferred picture that nobody edited (a renderer
+  // keeps its own copy); they are made again if read. False when it cannot.
+  bool Purge() const;
 
   // Pixels with x from the left and y from the top (the stored row order).
   Rgba8 GetPixel(int x, int y) const;

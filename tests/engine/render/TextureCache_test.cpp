@@ -140,3 +140,20 @@ TEST_F(PictureFiles, APrefetchedPictureIsMadeAtTheSizeItWillBeDrawnWithoutFullSi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PictureFiles, DroppedPixelsOfADeferredPictureComeBackTheSameAndEditedOnesStay) {
+  auto t = engine::LoadTextureDeferred(dir / "bar.svg", 50, 0);
+  const engine::Rgba8 red = t->GetPixel(25, 25);
+  EXPECT_EQ(red, (engine::Rgba8{255, 0, 0, 255}));
+  ASSERT_TRUE(t->Purge());
+  EXPECT_FALSE(t->resident());
+  EXPECT_EQ(t->GetPixel(25, 25), red) << "made again from the file";
+  t->SetPixel(0, 0, engine::Rgba8{1, 2, 3, 255});
+  EXPECT_FALSE(t->Purge()) << "an edited picture cannot be made again";
+  EXPECT_EQ(t->GetPixel(0, 0), (engine::Rgba8{1, 2, 3, 255}));
+  EXPECT_FALSE(engine::Texture::Create(4, 4)->Purge()) << "nor one that was never deferred";
+}
+
+}  // namespace
