@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
   if (!o.lang.empty()) config.device.language = o.lang;
   config.headless = o.headless;
   config.seed = o.seedGiven ? o.seed : (o.headless ? 1 : (unsigned long long)(::time(nullptr)) ^ ::getpid());
+  config.seeded = o.seedGiven;
   config.dataDir = engine::ResolveDataDir(o.dataDir);
   fs::path configDir = FindConfig();
   if (!configDir.empty()) {
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
   Kavuri::Pondra::LaunchGame(world, {o.startScene});
 
   pondra_app::Autoplay autoplay;
+  autoplay.closesAds = !o.headless;
   std::optional<pondra_app::ScriptPlayer> player;
   if (script) player.emplace(std::move(*script));
   bool screenshotTaken = o.screenshot.empty();

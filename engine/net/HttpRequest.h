@@ -6,21 +6,28 @@
 #pragma once
 #include "engine/core/Task.h"
 
+#include <cstddef>
 #include <string>
 
 namespace engine {
 
 // What a request asks for.
-struct HttpRequestSpec {
+struct HttpRequestOptions {
   std::string method = "GET";     // "GET" or "POST"
   std::string url;                // http://, https:// or file://
   double timeoutSeconds = 0;      // whole transfer; 0 or less: no limit
   std::string body;               // POST only
   std::string contentType;        // POST only
+  // Simulated seconds from sending to the completion in headless runs;
+  // negative: the client's default (http.latency_s).
+  double latencySeconds = -1;
+  // A reply longer than this ends the transfer as a network error; 0: the
+  // client's default (http.max_reply_bytes).
+  std::size_t maxReplyBytes = 0;
 };
 
 // The answer: either a network error (no HTTP answer at all: name lookup,
-// connection, time-out, unreadable file) or an HTTP status with its body.
+// connection, time-out, unreadable file, a reply over its size limit) or an HTTP status with its body.
 struct HttpResponse {
   bool networkError = false;
   std::string error;              // why, when networkError
@@ -31,11 +38,11 @@ struct HttpResponse {
 // A request in flight or done; its results are valid once isDone().
 class HttpRequest : public AsyncOperation {
 public:
-  explicit HttpRequest(HttpRequestSpec spec) : spec_(std::move(spec)) {}
+  explicit HttpRequest(HttpRequestOptions options) : options_(std::move(options)) {}
 
-  const std::string& method() const { return spec_.method; }
-  const std::string& url() const { return spec_.url; }
-  double timeoutSeconds() const { return spec_.timeoutSeconds; }
+  const std::string& method() const { return options_.method; }
+  const std::string& url() const { return options_.url; }
+  double timeoutSeconds() const { return options_.timeoutSeconds; }
 
   bool isNetworkError() const { return response_.networkError; }
   const std::string& error() const { return response_.error; }
@@ -45,7 +52,7 @@ public:
 
 private:
   friend class HttpClient;
-  HttpRequestSpec spec_;
+  HttpRequestOptions options_;
   HttpResponse response_;
 };
 
