@@ -5,6 +5,7 @@
 #include "engine/base/Prefs.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Portability.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -40,9 +41,9 @@ nlohmann::ordered_json FloatToJson(float v) {
   if (std::isnan(v)) return kNaN;
   if (std::isinf(v)) return v > 0 ? kInfinity : kMinusInfinity;
   char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  auto res = port::FloatToChars(buf, buf + sizeof buf, v);
   double shortForm = 0;
-  std::from_chars(buf, res.ptr, shortForm);
+  port::DoubleFromChars(buf, res.ptr, shortForm);
   if (float(shortForm) == v && std::signbit(shortForm) == std::signbit(v)) return shortForm;
   return double(v);
 }

@@ -3,6 +3,7 @@
 #include "game/services/FirebaseAnalyticsUtility.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Portability.h"
 #include "engine/core/World.h"
 #include "engine/net/AnalyticsClient.h"
 
@@ -61,7 +62,7 @@ std::optional<engine::WallClock::TimePoint> FirebaseAnalyticsUtility::FromStored
 
 std::string FirebaseAnalyticsUtility::FloatText(float value) {
   char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  auto [end, ec] = engine::port::FloatToChars(text, text + sizeof text, value);
   return ec == std::errc() ? std::string(text, end) : std::string("0");
 }
 
