@@ -6,6 +6,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Portability.h"
+#if defined(__EMSCRIPTEN__)
+#include "engine/base/web/BrowserStorage.h"
+#endif
 
 #include <fcntl.h>
 #include <signal.h>
@@ -341,6 +344,11 @@ bool PrefStore::Save() {
     int err = errno;
     return fail("cannot rename over it", err);
   }
+#if defined(__EMSCRIPTEN__)
+  // The page's files live in memory: the browser's storage keeps them.
+  BrowserStorage::FilesChanged();
+  return true;
+#endif
 
   // The rename lives in the directory: sync it too so the new name survives power loss.
   fs::path dir = file_.parent_path();
