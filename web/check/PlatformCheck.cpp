@@ -4,8 +4,12 @@
 // data directory in the browser's storage, counts its launches in the
 // preference store, waits on game time in a frame task, talks HTTP through
 // the page's own server, writes a file through the durable writer, runs
-// worker jobs in order, and traces the pointer (touch or mouse) on a pad
-// that covers the screen.
+// worker jobs in order, traces the pointer (touch or mouse) on a pad that
+// covers the screen, and sounds a chime through the mixer and Web Audio when
+// a drag ends.
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/backends/web/WebBackend.h"
 #include "engine/base/web/BrowserStorage.h"
 #include "engine/core/World.h"
@@ -17,6 +21,7 @@
 
 #include <emscripten.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -60,11 +65,20 @@ public:
   void OnBeginDrag(engine::PointerEventData&) override {}
   void OnDrag(engine::PointerEventData&) override { ++drags_; }
   void OnEndDrag(engine::PointerEventData& e) override {
+    // A chime through the mixer: the page's audio starts with this gesture.
+    if (auto* source = GetComponent<engine::AudioSource>()) source->PlayOneShot(Chime());
     world().Trace("web_check", {{"event", "dragged"}, {"drags", drags_}, {"from", {e.pressPosition.x, e.pressPosition.y}},
                                 {"to", {e.position.x, e.position.y}}});
   }
 
 private:
+  static engine::AudioClipPtr Chime() {
+    constexpr int kRate = 44100;
+    std::vector<float> samples(kRate / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+      samples[i] = 0.5f * std::sin(6.2831853f * 660.0f * float(i) / kRate) * (1.0f - float(i) / float(samples.size()));
+    return std::make_shared<engine::AudioClip>("chime", 1, kRate, std::move(samples));
+  }
   int drags_ = 0;
 };
 
@@ -150,6 +164,8 @@ void Start() {
   static std::unique_ptr<Pad> raycaster;
   raycaster = std::make_unique<Pad>(pad);
   engine::InputSystem::Of(w).AddRaycaster(engine::kRaycastOrderUI, raycaster.get());
+  w.Emplace<engine::AudioSystem>(w);
+  pad->AddComponent<engine::AudioSource>();
   pad->AddComponent<CheckHost>()->StartTask(Probe(w));
 
   engine::WebBackend::RunOnAnimationFrames([] {

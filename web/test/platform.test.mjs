@@ -135,6 +135,17 @@ async function runPhone(base) {
     assert.deepEqual([dragged.from, dragged.to], [[300, 1932], [600, 1332]]);
   });
 
+  await page.waitForFunction(() => Module.pondraAudio && Module.pondraAudio.peak > 0.1, null, { timeout: 10000 })
+    .catch(() => {});
+  const audio = await page.evaluate(() => ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled,
+                                             peak: Module.pondraAudio.peak, rate: Module.pondraAudio.context.sampleRate }));
+  check("after the first touch Web Audio runs, pulling the mixer at 44100 Hz", () => {
+    assert.equal(audio.state, "running");
+    assert.equal(audio.rate, 44100);
+    assert.ok(audio.frames > 0, JSON.stringify(audio));
+  });
+  check("the chime of the drag's end is heard", () => assert.ok(audio.peak > 0.1, JSON.stringify(audio)));
+
   // The preference store and the data files outlive the page.
   await page.waitForFunction(() => Module.pondraStorage && Module.pondraStorage.saves >= 1 && !Module.pondraStorage.busy);
   await page.reload();
