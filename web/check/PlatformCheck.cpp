@@ -31,6 +31,13 @@ namespace {
 
 constexpr const char* kDataDir = "/pondra";
 
+// The world's step time of each frame, summed up for the page.
+EM_JS(void, pondra_count_step, (double milliseconds), {
+  var s = Module.pondraSteps = Module.pondraSteps || {frames: 0, ms: 0};
+  s.frames++;
+  s.ms += milliseconds;
+});
+
 std::unique_ptr<engine::World> world;
 std::unique_ptr<engine::WebBackend> backend;
 
@@ -170,7 +177,9 @@ void Start() {
 
   engine::WebBackend::RunOnAnimationFrames([] {
     if (!backend->PumpEvents(*world)) return false;
+    double begin = emscripten_get_now();
     world->Step(backend->NextFrameSeconds());
+    pondra_count_step(emscripten_get_now() - begin);
     backend->Present(*world);
     return !world->quitRequested();
   });

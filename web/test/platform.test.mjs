@@ -159,9 +159,10 @@ async function runPhone(base) {
     const step = (t) => { times.push(t); if (times.length < 61) requestAnimationFrame(step); else resolve((times[60] - times[0]) / 60); };
     requestAnimationFrame(step);
   }));
+  const steps = await page.evaluate(() => Module.pondraSteps);
   check("no script errors on the page", () => assert.deepEqual(errors, []));
   await context.close();
-  return { startMs, frameMs };
+  return { startMs, frameMs, stepMs: steps.ms / steps.frames };
 }
 
 async function runTablet(base) {
@@ -177,9 +178,10 @@ async function runTablet(base) {
 
 const { server, base } = await startServer();
 try {
-  const { startMs, frameMs } = await runPhone(base);
+  const { startMs, frameMs, stepMs } = await runPhone(base);
   await runTablet(base);
-  console.log(`page load to the first trace line: ${startMs} ms; animation frame: ${frameMs.toFixed(2)} ms`);
+  console.log(`page load to the first trace line: ${startMs} ms; animation frame: ${frameMs.toFixed(2)} ms; ` +
+              `world step: ${stepMs.toFixed(3)} ms a frame`);
 } catch (e) {
   failures++;
   console.log(`FAIL ${e.message}`);
