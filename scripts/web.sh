@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-serve}"
 
-packages=(emscripten node-acorn chromium cmake ninja-build nlohmann-json3-dev)
+packages=(emscripten node-acorn chromium cmake ninja-build nlohmann-json3-dev python3-fonttools python3-brotli fonts-vlgothic)
 command -v node >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
@@ -31,7 +31,8 @@ cp web/check.html build-web/
 
 # Everything a page load fetches, compressed as the server sends it.
 size=$(cat build-web/platform_check.js build-web/platform_check.wasm build-web/check.html | gzip -9 | wc -c)
-echo "build-web: platform_check page, script and wasm: $size bytes gzip-compressed"
+font=$(wc -c < build-web/pondra-font.woff2)
+echo "build-web: platform_check page, script and wasm: $size bytes gzip-compressed, font $font bytes (woff2)"
 
 case "$mode" in
   build) ;;

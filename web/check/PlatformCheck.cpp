@@ -18,6 +18,7 @@
 #include "engine/net/DurableWriter.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/WorkerThread.h"
+#include "engine/render/web/BrowserText.h"
 
 #include <emscripten.h>
 
@@ -30,6 +31,16 @@
 namespace {
 
 constexpr const char* kDataDir = "/pondra";
+
+// Shows a text picture on the page's preview canvas (the check's screenshot).
+EM_JS(void, pondra_preview_text, (const unsigned char* rgba, int width, int height), {
+  var canvas = document.getElementById("text-preview");
+  canvas.width = width;
+  canvas.height = height;
+  var image = new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height);
+  var ctx = canvas.getContext("2d");
+  ctx.putImageData(image, 0, 0);
+});
 
 // The world's step time of each frame, summed up for the page.
 EM_JS(void, pondra_count_step, (double milliseconds), {
@@ -140,6 +151,27 @@ engine::Task Probe(engine::World& w) {
   read << in.rdbuf();
   const std::string text = read.str();
   w.Trace("web_check", {{"event", "file"}, {"lines", std::count(text.begin(), text.end(), '\n')}});
+  // Japanese text in the bundled font, wrapped, as the title's labels are.
+  engine::BrowserTextStyle style;
+  style.pixelSize = 96;
+  style.wrapWidth = w.device().width;
+  style.align = engine::BrowserTextStyle::Align::Center;
+  const std::string label = "おなじ かたちに\nのりものを はめてね！";
+  auto picture = engine::BrowserText::Render(label, style);
+  long inked = 0;
+  for (size_t i = 3; i < picture.rgba.size(); i += 4) inked += picture.rgba[i] > 127;
+  if (picture.width > 0) pondra_preview_text(picture.rgba.data(), picture.width, picture.height);
+  auto oneLine = engine::BrowserText::Render("できたね！", style);
+  style.wrapWidth = oneLine.width / 2;
+  auto wrapped = engine::BrowserText::Render("できたね！", style);
+  w.Trace("web_check", {{"event", "text"},
+                        {"font_ready", engine::BrowserText::FontReady(label, style)},
+                        {"width", picture.width},
+                        {"height", picture.height},
+                        {"inked", inked},
+                        {"line_height", oneLine.height},
+                        {"wrapped_height", wrapped.height},
+                        {"empty", engine::BrowserText::Render("", style).width}});
   w.Trace("web_check", {{"event", "ready"}});
 }
 

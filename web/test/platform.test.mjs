@@ -16,6 +16,8 @@ import { chromium } from "playwright-core";
 const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
+const shots = path.join(buildDir, "test-screens");
+fs.mkdirSync(shots, { recursive: true });
 let failures = 0;
 
 function check(name, fn) {
@@ -109,6 +111,19 @@ async function runPhone(base) {
     assert.equal(lines.filter((l) => l.ev === "http").length, 5));
   check("worker jobs run in the order posted", () => assert.deepEqual(by("worker").order, [1, 2, 3, 4]));
   check("the durable writer's file is there at once", () => assert.equal(by("file").lines, 1));
+  check("text is drawn by the browser in the bundled font: two lines, well inked", () => {
+    const t = by("text");
+    assert.equal(t.font_ready, true);
+    assert.equal(t.height, 2 * t.line_height);
+    assert.ok(t.width > 500 && t.width <= 1170, JSON.stringify(t));
+    assert.ok(t.inked > 0.05 * t.width * t.height, JSON.stringify(t));
+  });
+  check("a wrap width breaks Japanese between characters; empty text is no picture", () => {
+    const t = by("text");
+    assert.ok(t.wrapped_height >= 2 * t.line_height, JSON.stringify(t));
+    assert.equal(t.empty, 0);
+  });
+  await page.screenshot({ path: path.join(shots, "check-phone-text.png") });
 
   // A real touch drag through the browser's input pipeline.
   const cdp = await context.newCDPSession(page);
