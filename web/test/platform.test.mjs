@@ -44,13 +44,18 @@ async function startServer() {
   return { server, base };
 }
 
+const userDataDirs = [];
+
+// A fresh profile each time; Chromium's sandbox stays on unless we run as
+// root, where it cannot start with it.
 async function openBrowser(profile) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "pondra-chromium-"));
+  userDataDirs.push(userDataDir);
   const args = ["--enable-unsafe-swiftshader", "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--no-first-run", "--disable-quic"];
   try {
     const context = await chromium.launchPersistentContext(userDataDir, {
-      executablePath: chromiumPath, headless: true, args, ...profile,
+      executablePath: chromiumPath, headless: true, args, chromiumSandbox: process.getuid() !== 0, ...profile,
     });
     return { context, userDataDir };
   } catch (e) {
@@ -188,6 +193,8 @@ async function runTablet(base) {
   const { found: start } = await waitForLine(page, checkLine("start"), "start");
   check("the tablet page gives a 1536 x 2048 English screen at density 2", () =>
     assert.deepEqual([start.width, start.height, start.density, start.language], [1536, 2048, 2, "English"]));
+  await waitForLine(page, checkLine("ready"), "ready");
+  await page.screenshot({ path: path.join(shots, "check-tablet-text.png") });
   await context.close();
 }
 
@@ -202,6 +209,7 @@ try {
   console.log(`FAIL ${e.message}`);
 } finally {
   server.kill();
+  for (const dir of userDataDirs) fs.rmSync(dir, { recursive: true, force: true });
 }
 if (failures) {
   console.log(`${failures} check(s) failed`);
