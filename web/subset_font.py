@@ -20,6 +20,7 @@ options.flavor = "woff2"
 options.layout_features = ["*"]
 options.name_IDs = ["*"]
 options.notdef_outline = True
+options.drop_tables += ["FFTM"]  # the font editor's timestamps
 loaded = subset.load_font(font, options)
 subsetter = subset.Subsetter(options)
 subsetter.populate(text="".join(chars))
