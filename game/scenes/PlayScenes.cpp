@@ -25,23 +25,6 @@ engine::Camera* UiCamera() {
 }
 }  // namespace
 
-void BuildTitleScene(engine::World& world, engine::Scene&) {
-  kit::WorldCamera(world, "Main Camera", 5, Color(0.55f, 0.82f, 0.98f), true);
-  engine::GameObject* canvasObject = kit::Canvas(world, "CanvasTitle", 0, UiCamera());
-  kit::FullScreenImage(canvasObject, "Background", LoadPicture(world, "bg/title_bg.svg", 750));
-  kit::Image(canvasObject, "LogoBack", LoadPicture(world, "ui/title_logo_bg.svg", 620), {0, 330}, {620, 300});
-  kit::Label(canvasObject, "Logo", "ぽんどら", 110, kInk, {0, 350}, {620, 160});
-  kit::Label(canvasObject, "Subtitle", "のりもの パズル", 48, kInk, {0, 250}, {620, 80});
-  engine::Button* start =
-      kit::Button(canvasObject, "StartButton", LoadPicture(world, "ui/button_start.svg", 300), {0, -180}, {300, 300});
-  auto* canvas = canvasObject->AddComponent<UguiCanvasTitle>();
-
-  engine::GameObject* controllerObject = world.CreateObject("TitleController");
-  auto* controller = controllerObject->AddComponent<TitleController>();
-  controller->startButton = start;
-  controller->canvasTitle = canvas;
-}
-
 void BuildDrivingScene(engine::World& world, engine::Scene&) {
   kit::WorldCamera(world, "Main Camera", 5, Color(0.62f, 0.84f, 0.52f), true);
   engine::GameObject* canvasObject = kit::Canvas(world, "CanvasGame", 0, UiCamera());

@@ -1,0 +1,471 @@
+// The "Title" scene: the title canvas (sky, sun, logo, the pulsing start
+// button with its shine, the settings, share and more-apps buttons), the
+// settings canvas with its settings and credits pages, the share panel, the
+// review prompt, the announcement dialog, the tracking-permission dialog,
+// the grown-ups' question, and the TitleController that runs them.
+//
+// Every control a finger can reach sits below a "FitArea" object (for the
+// announcement and tracking dialogs, their "CommonDialog" and "ATTDialog"
+// roots), the areas that screen fitting keeps inside the safe area and
+// clear of the banner. Texts are Japanese, with English through adjusters.
+#include "engine/render/Font.h"
+#include "engine/render/TextureCache.h"
+#include "engine/base/Assets.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/world2d/Camera.h"
+#include "game/core/GameManager.h"
+#include "game/scenes/Game.h"
+#include "game/scenes/SceneKit.h"
+#include "game/services/ATTDialog.h"
+#include "game/services/ATTDialog/ATTPlatformUtility.h"
+#include "game/services/ATTDialog/UguiImageAdjuster.h"
+#include "game/services/ATTDialog/UguiTextAdjuster.h"
+#include "game/title/CommonDialog.h"
+#include "game/title/LineController.h"
+#include "game/title/ParentalGate.h"
+#include "game/title/TitleController.h"
+#include "game/ui/ButtonAnimation.h"
+#include "game/ui/UguiBtnToggle.h"
+#include "game/ui/UguiCanvas.h"
+#include "game/ui/UguiCanvasSettings.h"
+#include "game/ui/UguiShineImage.h"
+#include "game/ui/UguiTextAdjuster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+namespace Kavuri::Pondra {
+
+using engine::Color;
+using engine::Vec2;
+using Kavuri::Helper::Line::ButtonAnimation;
+
+namespace {
+
+const Color kInk{0.23f, 0.18f, 0.16f};
+const Color kBackdrop{0.12f, 0.09f, 0.22f, 0.55f};
+const Color kYellow{1.0f, 0.82f, 0.2f};
+
+// Sorting orders: later layers lie over earlier ones.
+constexpr int kTitleOrder = 0;
+constexpr int kSettingsOrder = 10;
+constexpr int kLineOrder = 20;
+constexpr int kReviewOrder = 30;
+constexpr int kCommonDialogOrder = 40;
+constexpr int kATTOrder = 50;
+constexpr int kGateOrder = 60;
+
+constexpr float kSkyWidth = 750, kSkyHeight = 1624;  // bg/title_sky.svg
+constexpr float kPanelBorder = 56;                    // panel.svg's 9-slice border, in its own pixels
+constexpr float kPanelPixels = 240;                   // panel.svg's width
+
+engine::Camera* UiCamera() {
+  auto* gm = GameManager::Instance();
+  return gm ? gm->uiCamera.get() : nullptr;
+}
+
+float CanvasHeight(const engine::World& world) {
+  const auto& d = world.device();
+  return kit::kCanvasWidth * float(d.height) / float(d.width);
+}
+
+std::shared_ptr<engine::Font> EnglishFont() {
+  static const char* candidates[] = {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf",
+                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  std::error_code ec;
+  for (const char* file : candidates)
+    if (std::filesystem::is_regular_file(file, ec)) return engine::Font::Load(file);
+  return nullptr;
+}
+
+// A label with its English form.
+engine::Text* Label(engine::GameObject* parent, const std::string& name, const std::string& japanese,
+                    const std::string& english, int fontSize, Color color, Vec2 position, Vec2 size,
+                    Vec2 anchor = {0.5f, 0.5f}) {
+  engine::Text* label = kit::Label(parent, name, japanese, fontSize, color, position, size, anchor);
+  if (!english.empty()) {
+    auto* adjuster = label->gameObject()->AddComponent<UguiTextAdjuster>();
+    adjuster->englishText = english;
+    adjuster->englishFont = EnglishFont();
+  }
+  return label;
+}
+
+// The dialog frame picture, sliced so that any size keeps its rounded border.
+engine::SpritePtr PanelSprite(engine::World& world) {
+  auto* cache = world.Get<engine::TextureCache>();
+  if (!cache) cache = &world.Emplace<engine::TextureCache>();
+  auto path = engine::FindAsset("ui/panel.svg");
+  if (path.empty()) return nullptr;
+  // Rasterised at the size of 320 canvas units, so its border is drawn sharp.
+  const int pixels = int(std::ceil(320 * world.device().width / kit::kCanvasWidth));
+  auto texture = cache->Load(path.string(), pixels, pixels);
+  if (!texture) return nullptr;
+  const float k = float(pixels) / kPanelPixels;
+  return engine::Sprite::Create(texture, 100 * k, {0.5f, 0.5f},
+                                {kPanelBorder * k, kPanelBorder * k, kPanelBorder * k, kPanelBorder * k});
+}
+
+// A dimmed layer over the whole screen that also keeps touches off the
+// layers below.
+void Backdrop(engine::GameObject* parent) {
+  engine::Image* dim = kit::FullScreenImage(parent, "Backdrop", nullptr, kBackdrop);
+  dim->raycastTarget = true;
+}
+
+engine::GameObject* FitArea(engine::GameObject* parent) { return kit::Stretched(parent, "FitArea"); }
+
+engine::GameObject* Group(engine::GameObject* parent, const std::string& name) {
+  engine::GameObject* object = kit::Stretched(parent, name);
+  object->AddComponent<engine::CanvasGroup>();
+  return object;
+}
+
+// A frame: the sliced panel with a canvas group, centred at (0, 8).
+engine::GameObject* Frame(engine::World& world, engine::GameObject* parent, const std::string& name, Vec2 size) {
+  engine::Image* panel = kit::Image(parent, name, PanelSprite(world), {0, UguiCanvasSettings::kFrameRestY}, size);
+  panel->type = engine::Image::Type::Sliced;
+  panel->preserveAspect = false;
+  panel->raycastTarget = true;  // a touch on the frame stays on it
+  panel->gameObject()->AddComponent<engine::CanvasGroup>();
+  return panel->gameObject();
+}
+
+// A button with the press feedback; the action runs after the squash.
+ButtonAnimation* AnimatedButton(engine::GameObject* parent, const std::string& name, engine::SpritePtr sprite,
+                                Vec2 position, Vec2 size, std::function<void()> action, bool actionHasSound,
+                                Vec2 anchor = {0.5f, 0.5f}) {
+  engine::Button* button = kit::Button(parent, name, std::move(sprite), position, size, anchor);
+  button->pressedColor = Color::White();  // the squash and flash are the feedback
+  auto* animation = button->gameObject()->AddComponent<ButtonAnimation>();
+  animation->muteBtnSE = actionHasSound;
+  animation->callBack.Add(std::move(action));
+  button->onClick.Add(animation, [animation] { animation->pushButton(); });
+  return animation;
+}
+
+// A pill button with a label.
+ButtonAnimation* PillButton(engine::World& world, engine::GameObject* parent, const std::string& name,
+                            const std::string& colour, const std::string& japanese, const std::string& english,
+                            Vec2 position, std::function<void()> action, bool actionHasSound,
+                            float width = 300) {
+  ButtonAnimation* button = AnimatedButton(parent, name, LoadPicture(world, "ui/button_pill_" + colour + ".svg", width),
+                                           position, {width, width * 140 / 360}, std::move(action), actionHasSound);
+  Label(button->gameObject(), "Text", japanese, english, 40, Color::White(), {0, 6}, {width - 40, width * 0.3f});
+  return button;
+}
+
+// ---------------------------------------------------------------- title canvas
+
+struct TitleParts {
+  engine::GameObject* canvas;
+  engine::RectTransform* pulse;
+  engine::RectTransform* shine;
+};
+
+TitleParts BuildTitleCanvas(engine::World& world, TitleController* controller) {
+  engine::GameObject* canvasObject = kit::Canvas(world, "CanvasTitle", kTitleOrder, UiCamera());
+
+  // The sky covers the screen from the bottom and keeps its proportions:
+  // tall screens see all of it, shorter ones lose sky at the top.
+  const float scale = std::max(kit::kCanvasWidth / kSkyWidth, CanvasHeight(world) / kSkyHeight);
+  const Vec2 skySize{kSkyWidth * scale, kSkyHeight * scale};
+  engine::Image* sky = kit::Image(canvasObject, "Background", LoadPicture(world, "bg/title_sky.svg", skySize.x),
+                                  {0, 0}, skySize, {0.5f, 0});
+  engine::RectTransform::Of(*sky->gameObject())->SetPivot({0.5f, 0});
+  sky->raycastTarget = false;
+  engine::Image* sun = kit::Image(canvasObject, "Sun", LoadPicture(world, "ui/title_sun.svg", 300), {-92, -118},
+                                  {300, 300}, {1, 1});
+  sun->raycastTarget = false;
+
+  engine::GameObject* area = FitArea(canvasObject);
+  // The logo sits under the sun, a little lower on taller screens.
+  engine::Image* logo = kit::Image(area, "Logo", LoadPicture(world, "ui/title_logo_bg.svg", 600), {0, -300},
+                                   {600, 283}, {0.5f, 0.93f});
+  logo->raycastTarget = false;
+  Label(logo->gameObject(), "Title", "ぽんどら", "Pondra", 104, kInk, {0, 22}, {560, 140}, {0.5f, 0.5f});
+  Label(logo->gameObject(), "Subtitle", "のりもの パズル", "Vehicle Puzzle", 46, kInk, {0, -66}, {560, 70}, {0.5f, 0.5f});
+
+  // The start button pulses on its parent; the shine sweeps across its face.
+  engine::GameObject* pulseObject = area->CreateChild("StartButtonParent");
+  engine::RectTransform* pulse = kit::Rect(pulseObject, {0.5f, 0.46f}, {0.5f, 0.46f}, {0, -120}, {300, 300});
+  ButtonAnimation* start = AnimatedButton(pulseObject, "StartButton", LoadPicture(world, "ui/button_start.svg", 300),
+                                          {0, 0}, {300, 300}, [controller] { controller->ActionStart(); }, true);
+  engine::GameObject* shineObject = start->gameObject()->CreateChild("Shine");
+  kit::Rect(shineObject, {0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {80, 320});
+  auto* shine = shineObject->AddComponent<UguiShineImage>();
+  shine->sprite = LoadPicture(world, "ui/button_start_shine.svg", 80);
+  shine->raycastTarget = false;
+  shine->maskCenter = {0, 5.6f};  // the face of button_start.svg: r 130 at (160, 154) of 320
+  shine->maskRadius = 118;
+  Label(pulseObject, "StartLabel", "スタート", "START", 44, Color::White(), {0, -178}, {320, 64})->gameObject();
+
+  // Along the bottom: settings and share on the left, the maker's apps on the right.
+  AnimatedButton(area, "SettingsButton", LoadPicture(world, "ui/button_settings.svg", 140), {100, 120}, {140, 140},
+                 [controller] { controller->ActionSettings(); }, true, {0, 0});
+  Label(area, "SettingsLabel", "せってい", "Settings", 28, kInk, {100, 34}, {200, 40}, {0, 0});
+  AnimatedButton(area, "ShareButton", LoadPicture(world, "ui/button_share.svg", 140), {250, 120}, {140, 140},
+                 [controller] { controller->ActionLine(); }, true, {0, 0});
+  Label(area, "ShareLabel", "シェア", "Share", 28, kInk, {250, 34}, {200, 40}, {0, 0});
+  AnimatedButton(area, "MoreAppsButton", LoadPicture(world, "ui/button_more_apps.svg", 140), {-100, 120}, {140, 140},
+                 [controller] { controller->ActionMoreApps(); }, true, {1, 0});
+  Label(area, "MoreAppsLabel", "ほかのアプリ", "More apps", 28, kInk, {-100, 34}, {220, 40}, {1, 0});
+
+  auto* title = canvasObject->AddComponent<UguiCanvasTitle>();
+  title->hideOnAwake = true;  // shown by TitleStart once the scene flow is done
+  return {canvasObject, pulse, engine::RectTransform::Of(*shineObject)};
+}
+
+// ---------------------------------------------------------------- settings
+
+UguiBtnToggle* Switch(engine::World& world, engine::GameObject* parent, const std::string& name, Vec2 position) {
+  engine::Image* track = kit::Image(parent, name, LoadPicture(world, "ui/switch_base.svg", 240), position, {240, 99});
+  track->raycastTarget = true;
+  engine::GameObject* object = track->gameObject();
+  kit::Label(object, "TextOff", "OFF", 30, Color(0.55f, 0.5f, 0.45f), {-48, 0}, {110, 60});
+  engine::Text* on = kit::Label(object, "TextOn", "ON", 30, Color(0.55f, 0.5f, 0.45f), {48, 0}, {110, 60});
+  engine::Text* onYellow = kit::Label(on->gameObject(), "TextOnYellow", "ON", 30, Color(0.2f, 0.62f, 0.25f), {0, 0},
+                                      {110, 60});
+  onYellow->gameObject()->AddComponent<engine::CanvasGroup>();
+  engine::Image* handle =
+      kit::Image(object, "Handle", LoadPicture(world, "ui/switch_handle.svg", 96), {UguiBtnToggle::kHandleOnX * 0.8f, 0},
+                 {96, 96});
+  engine::Image* handleOn = kit::Image(handle->gameObject(), "HandleOn", LoadPicture(world, "ui/switch_handle_on.svg", 96),
+                                       {0, 0}, {96, 96});
+  handleOn->gameObject()->AddComponent<engine::CanvasGroup>();
+  return object->AddComponent<UguiBtnToggle>();
+}
+
+UguiCanvasSettings* BuildSettingsCanvas(engine::World& world) {
+  engine::GameObject* canvasObject = kit::Canvas(world, "CanvasSettings", kSettingsOrder, UiCamera());
+  auto* settings = canvasObject->AddComponent<UguiCanvasSettings>();
+  settings->hideOnAwake = true;
+
+  engine::GameObject* page = Group(canvasObject, "Settings");
+  Backdrop(page);
+  engine::GameObject* frame = Frame(world, FitArea(page), "Frame", {600, 640});
+  Label(frame, "Title", "せってい", "Settings", 56, kInk, {0, 230}, {460, 80});
+  Label(frame, "MusicLabel", "おんがく", "Music", 42, kInk, {-140, 110}, {240, 70});
+  UguiBtnToggle* music = Switch(world, frame, "ToggleMusic", {140, 110});
+  Label(frame, "SELabel", "こうかおん", "Sounds", 42, kInk, {-140, -10}, {240, 70});
+  UguiBtnToggle* se = Switch(world, frame, "ToggleSE", {140, -10});
+  PillButton(world, frame, "CreditButton", "green", "クレジット", "Credits", {0, -170},
+             [settings] { settings->ActionCreditOpen(); }, true);
+  AnimatedButton(frame, "CloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
+                 [settings] { settings->ActionClose(); }, true, {1, 1});
+
+  engine::GameObject* credit = Group(canvasObject, "Credit");
+  Backdrop(credit);
+  engine::GameObject* creditFrame = Frame(world, FitArea(credit), "Frame", {600, 760});
+  Label(creditFrame, "Title", "クレジット", "Credits", 56, kInk, {0, 290}, {460, 80});
+  Label(creditFrame, "Text",
+        "ぽんどら\nのりもの パズル\n\nゲーム・え・おと\nカヴリ スタジオ\n\nつかった ソフトウェア\nSDL2 ・ libcurl ・ nlohmann-json",
+        "Pondra\nvehicle puzzle\n\nGame, pictures and sounds\nKavuri Studio\n\nBuilt with\nSDL2 · libcurl · nlohmann-json",
+        34, kInk, {0, -20}, {520, 480});
+  AnimatedButton(creditFrame, "CloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
+                 [settings] { settings->ActionClose(); }, true, {1, 1});
+
+  settings->toggleMusic = music;
+  settings->toggleSe = se;
+  music->onChange.Add(settings, [settings](bool val) { settings->OnChangeToggleMusicButton(val); });
+  se->onChange.Add(settings, [settings](bool val) { settings->OnChangeToggleSEButton(val); });
+  return settings;
+}
+
+// ---------------------------------------------------------------- share panel
+
+engine::Canvas* BuildShareCanvas(engine::World& world, TitleController* controller, ParentalGate* gate) {
+  engine::GameObject* canvasObject = kit::Canvas(world, "CanvasLine", kLineOrder, UiCamera());
+  auto* line = canvasObject->AddComponent<Kavuri::Helper::Line::LineController>();
+  line->parentalGate = gate;
+  Backdrop(canvasObject);
+  engine::GameObject* frame = Frame(world, FitArea(canvasObject), "Frame", {660, 720});
+  Label(frame, "Title", "おともだちに おしえる", "Tell your friends", 48, kInk, {0, 270}, {560, 80});
+
+  struct Entry {
+    const char* name;
+    const char* icon;
+    const char* japanese;
+    const char* english;
+    void (Kavuri::Helper::Line::LineController::*action)();
+  };
+  using LC = Kavuri::Helper::Line::LineController;
+  const Entry entries[] = {
+      {"LineSendButton", "ui/icon_message.svg", "おくる", "Send", &LC::ActionLineSend},
+      {"CopyButton", "ui/icon_copy.svg", "コピー", "Copy", &LC::ActionCopySentence},
+      {"AddFriendButton", "ui/icon_add_friend.svg", "ともだち", "Add friend", &LC::ActionLineAddFriend},
+      {"TwitterButton", "ui/icon_bird.svg", "フォロー", "Follow", &LC::ActionTwitterFollow},
+      {"FaceBookButton", "ui/icon_thumb.svg", "フォロー", "Follow", &LC::ActionFaceBookFollow},
+      {"InstagramButton", "ui/icon_camera.svg", "フォロー", "Follow", &LC::ActionInstagramFollow},
+  };
+  for (int i = 0; i < 6; ++i) {
+    const Entry& e = entries[i];
+    const Vec2 at{-200.0f + 200.0f * float(i % 3), 110.0f - 240.0f * float(i / 3)};
+    auto action = e.action;
+    ButtonAnimation* button = AnimatedButton(frame, e.name, LoadPicture(world, "ui/icon_base.svg", 150), at, {150, 150},
+                                             [line, action] { (line->*action)(); }, false);
+    kit::Image(button->gameObject(), "Icon", LoadPicture(world, e.icon, 150), {0, 0}, {150, 150})->raycastTarget = false;
+    Label(frame, std::string(e.name) + "Label", e.japanese, e.english, 28, kInk, {at.x, at.y - 100}, {190, 44});
+  }
+  AnimatedButton(frame, "CloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
+                 [controller] { controller->ActionLineClose(); }, false, {1, 1});
+  canvasObject->SetActive(false);
+  return canvasObject->GetComponent<engine::Canvas>();
+}
+
+// ---------------------------------------------------------------- review prompt
+
+engine::Canvas* BuildReviewCanvas(engine::World& world, TitleController* controller) {
+  engine::GameObject* canvasObject = kit::Canvas(world, "CanvasReviewDialog", kReviewOrder, UiCamera());
+  Backdrop(canvasObject);
+  engine::GameObject* frame = Frame(world, FitArea(canvasObject), "Frame", {640, 700});
+  kit::Image(frame, "Star", LoadPicture(world, "ui/star.svg", 220), {0, 230}, {220, 220})->raycastTarget = false;
+  Label(frame, "Caption", "ぽんどらを たのしんで\nいただけていますか？\nよろしければ ストアで\nひょうかを おねがいします！",
+        "Enjoying Pondra?\nPlease rate us\nin the store!", 36, kInk, {0, -10}, {560, 250});
+  PillButton(world, frame, "YesButton", "orange", "ひょうかする", "Rate", {0, -190},
+             [controller] { controller->actionReviewRequestYes(); }, false, 320);
+  PillButton(world, frame, "LaterButton", "blue", "あとで", "Later", {0, -300},
+             [controller] { controller->actionReviewRequestLater(); }, false, 240);
+  canvasObject->SetActive(false);
+  return canvasObject->GetComponent<engine::Canvas>();
+}
+
+// ---------------------------------------------------------------- announcement
+
+engine::Canvas* BuildCommonDialogCanvas(engine::World& world, ParentalGate* gate) {
+  using Kavuri::Helper::CommonDialog::CommonDialog;
+  engine::GameObject* canvasObject = kit::Canvas(world, "CanvasCommonDialog", kCommonDialogOrder, UiCamera());
+  auto* dialog = canvasObject->AddComponent<CommonDialog>();
+  dialog->parentalGate = gate;
+  Backdrop(canvasObject);
+  engine::GameObject* root = kit::Stretched(canvasObject, "CommonDialog");  // the dialog's fit area
+  engine::GameObject* frame = Frame(world, root, "Frame", {640, 600});
+  engine::Text* caption = kit::Label(frame, "Caption", "", 36, kInk, {0, 70}, {560, 340});
+  caption->raycastTarget = false;
+  engine::GameObject* one = kit::Stretched(frame, "1Button");
+  PillButton(world, one, "Button", "orange", "", "", {0, -190}, [dialog] { dialog->ActionButton1(); }, false, 320);
+  engine::GameObject* two = kit::Stretched(frame, "2Button");
+  PillButton(world, two, "Button1", "blue", "", "", {-140, -190}, [dialog] { dialog->ActionButton1(); }, false, 260);
+  PillButton(world, two, "Button2", "orange", "", "", {140, -190}, [dialog] { dialog->ActionButton2(); }, false, 260);
+  two->SetActive(false);
+  canvasObject->SetActive(false);
+  return canvasObject->GetComponent<engine::Canvas>();
+}
+
+// ---------------------------------------------------------------- tracking dialog
+
+template <class Adjuster>
+Adjuster* AttLabel(engine::GameObject* parent, const std::string& name, const std::string& japanese,
+                   const std::string& english, int fontSize, Vec2 position, Vec2 size, Color color = kInk) {
+  engine::Text* label = kit::Label(parent, name, japanese, fontSize, color, position, size);
+  auto* adjuster = label->gameObject()->AddComponent<Adjuster>();
+  adjuster->englishText = english;
+  adjuster->englishFont = EnglishFont();
+  return adjuster;
+}
+
+void AttFrame(engine::World& world, engine::GameObject* dialog, const std::string& name, bool upper,
+              Color upperColor) {
+  using namespace Kavuri::Helper::ATTDialog;
+  engine::GameObject* frame = Frame(world, dialog, name, {640, upper ? 800.0f : 620.0f});
+  const float top = upper ? 400 : 310;
+  engine::GameObject* titleParent = frame;
+  if (upper) {
+    engine::Image* band = kit::Image(frame, "Upper", nullptr, {0, top - 170}, {560, 300});
+    band->color = upperColor;
+    band->raycastTarget = false;
+    titleParent = band->gameObject();
+    engine::Image* fig = kit::Image(band->gameObject(), "Fig", LoadPicture(world, "ui/att_fig.svg", 240), {0, -40},
+                                    {240, 165});
+    fig->raycastTarget = false;
+    fig->gameObject()->AddComponent<Kavuri::Helper::ATTDialog::UguiImageAdjuster>();
+  }
+  AttLabel<Kavuri::Helper::ATTDialog::UguiTextAdjuster>(titleParent, "Title", "アプリを よりよく するために",
+                                                        "Help us make the app better", 38,
+                                                        {0, upper ? 110.0f : top - 80}, {540, 70});
+  AttLabel<Kavuri::Helper::ATTDialog::UguiTextAdjuster>(
+      frame, "Caption",
+      "つぎの がめんで「許可」を えらぶと、\nお子さまに あった こうこくが\nひょうじ されやすく なります。",
+      "On the next screen, choose \"Allow\"\nso that the ads you see\nsuit your family better.", 30,
+      {0, upper ? -130.0f : 20.0f}, {560, 200});
+  auto* attDialog = dialog->transform().parent()->gameObject()->GetComponent<ATTDialog>();
+  PillButton(world, frame, "Button", "orange", "つぎへ", "", {0, upper ? -300.0f : -200.0f},
+             [attDialog] {
+               if (attDialog) attDialog->ActionButton();
+             },
+             false, 300);
+  // The pill's label takes the dialog's own adjuster, not the game's.
+  if (auto* text = frame->Find("Button/Text")) {
+    auto* adjuster = text->AddComponent<Kavuri::Helper::ATTDialog::UguiTextAdjuster>();
+    adjuster->englishText = "Next";
+    adjuster->englishFont = EnglishFont();
+  }
+}
+
+void BuildATTCanvas(engine::World& world) {
+  engine::GameObject* canvasObject = kit::Canvas(world, "CanvasATTDialog", kATTOrder, UiCamera());
+  canvasObject->AddComponent<Kavuri::Helper::ATTDialog::ATTDialog>();
+  canvasObject->AddComponent<Kavuri::Helper::ATTDialog::ATTPlatformUtility>();
+  engine::GameObject* dialog = kit::Stretched(canvasObject, "ATTDialog");  // the dialog's fit area
+  Backdrop(dialog);
+  AttFrame(world, dialog, "Frame", false, {});
+  AttFrame(world, dialog, "Frame2", true, Color(0.75f, 0.9f, 1.0f));
+  AttFrame(world, dialog, "Frame3", true, Color(1.0f, 0.9f, 0.7f));
+}
+
+// ---------------------------------------------------------------- parental gate
+
+ParentalGate* BuildGateCanvas(engine::World& world) {
+  engine::GameObject* canvasObject = kit::Canvas(world, "CanvasParentalGate", kGateOrder, UiCamera());
+  auto* gate = canvasObject->AddComponent<ParentalGate>();
+  Backdrop(canvasObject);
+  engine::GameObject* frame = Frame(world, FitArea(canvasObject), "Frame", {640, 640});
+  gate->hintText = kit::Label(frame, "Hint", "おうちの かたへ", 34, Color(0.8f, 0.4f, 0.1f), {0, 240}, {540, 60});
+  gate->questionText = kit::Label(frame, "Question", "", 40, kInk, {0, 150}, {560, 110});
+  for (int i = 0; i < ParentalGate::kChoices; ++i) {
+    const Vec2 at{-130.0f + 260.0f * float(i % 2), 0.0f - 150.0f * float(i / 2)};
+    ButtonAnimation* button = PillButton(world, frame, "Answer" + std::to_string(i + 1), "green", "", "", at,
+                                         [gate, i] { gate->ActionAnswer(i); }, false, 230);
+    if (auto* text = button->gameObject()->Find("Text")) gate->choiceTexts.emplace_back(text->GetComponent<engine::Text>());
+  }
+  AnimatedButton(frame, "CloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
+                 [gate] { gate->ActionClose(); }, true, {1, 1});
+  canvasObject->SetActive(false);
+  return gate;
+}
+
+}  // namespace
+
+void BuildTitleScene(engine::World& world, engine::Scene&) {
+  kit::WorldCamera(world, "Main Camera", 5, Color(0.55f, 0.82f, 0.98f), true);
+
+  engine::GameObject* controllerObject = world.CreateObject("TitleController");
+  auto* controller = controllerObject->AddComponent<TitleController>();
+
+  TitleParts title = BuildTitleCanvas(world, controller);
+  UguiCanvasSettings* settings = BuildSettingsCanvas(world);
+  ParentalGate* gate = BuildGateCanvas(world);
+  engine::Canvas* line = BuildShareCanvas(world, controller, gate);
+  engine::Canvas* review = BuildReviewCanvas(world, controller);
+  engine::Canvas* common = BuildCommonDialogCanvas(world, gate);
+  BuildATTCanvas(world);
+
+  controller->canvas = title.canvas->GetComponent<engine::Canvas>();
+  controller->canvasTitle = title.canvas->GetComponent<UguiCanvasTitle>();
+  controller->canvasSettings = settings;
+  controller->canvasLine = line;
+  controller->canvasReviewDialog = review;
+  controller->canvasCommonDialog = common;
+  controller->startButtonParentRT = title.pulse;
+  controller->startButtonShineRT = title.shine;
+  controller->parentalGate = gate;
+}
+
+}  // namespace Kavuri::Pondra
