@@ -74,20 +74,11 @@ bool Autoplay::PlanPress(engine::World& world) {
   }
   if (candidates.empty()) return false;
   std::stable_sort(candidates.begin(), candidates.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  gesture_ = {{candidates.front().second, candidates.front().second}, 0};
+  finger_.Tap(candidates.front().second);
   return true;
 }
 
-void Autoplay::PlanDrag(Vec2 from, Vec2 to) {
-  gesture_ = {{from}, 0};
-  for (int i = 1; i <= kDragFrames; ++i) {
-    float t = float(i) / kDragFrames;
-    float eased = t * t * (3 - 2 * t);
-    gesture_.points.push_back(Vec2::Lerp(from, to, eased));
-  }
-  for (int i = 0; i < kSettleFrames; ++i) gesture_.points.push_back(to + Vec2{i % 2 ? 1.0f : -1.0f, 0});
-  gesture_.points.push_back(to);
-}
+void Autoplay::PlanDrag(Vec2 from, Vec2 to) { finger_.Drag(from, to, kDragFrames, true, kSettleFrames); }
 
 bool Autoplay::PlanMatching(engine::World& world, MatchingController& round) {
   double now = world.time().unscaledTime;
@@ -113,7 +104,7 @@ bool Autoplay::PlanMatching(engine::World& world, MatchingController& round) {
     Vec2 centre{world.device().width * 0.5f, world.device().height * 0.5f};
     if (!tapArea || !Reaches(world, centre, *tapArea)) return false;
     guideTapped_ = true;
-    gesture_ = {{centre, centre}, 0};
+    finger_.Tap(centre);
     return true;
   }
   if (figuresSeenAt_ < 0) figuresSeenAt_ = now;
@@ -165,12 +156,7 @@ bool Autoplay::PlanMatching(engine::World& world, MatchingController& round) {
 void Autoplay::Tick(engine::World& world) {
   auto& input = engine::InputSystem::Of(world);
   double now = world.time().unscaledTime;
-  if (gesture_.next < gesture_.points.size()) {
-    Vec2 p = gesture_.points[gesture_.next];
-    if (gesture_.next == 0) input.PointerDown(p.x, p.y);
-    else if (gesture_.next + 1 == gesture_.points.size()) input.PointerUp(p.x, p.y);
-    else input.PointerMove(p.x, p.y);
-    ++gesture_.next;
+  if (finger_.Tick(input)) {
     idleSince_ = now;
     return;
   }

@@ -4,6 +4,7 @@
 // from where it rests to its own silhouette, now and then trying a wrong one
 // first.
 #pragma once
+#include "app/Finger.h"
 #include "engine/base/Math.h"
 #include "engine/core/World.h"
 
@@ -32,17 +33,13 @@ public:
   double wrongDropChance = 0.15;
 
 private:
-  struct Gesture {
-    std::vector<engine::Vec2> points;  // one per frame: first down, last up
-    size_t next = 0;
-  };
   bool PlanPress(engine::World& world);
   // In a matching round: plans a drag (or a tap on the guide) and returns true,
   // or returns false with nothing to do yet. Buttons are left alone meanwhile.
   bool PlanMatching(engine::World& world, Kavuri::Pondra::MatchingController& round);
   void PlanDrag(engine::Vec2 from, engine::Vec2 to);
 
-  Gesture gesture_;
+  Finger finger_;
   double idleSince_ = -1;
   double figuresSeenAt_ = -1;
   int roundObjectId_ = 0;  // the object of the round being played

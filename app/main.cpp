@@ -3,6 +3,7 @@
 // observable events, screenshots, a recording of the sound).
 #include "app/Autoplay.h"
 #include "app/Script.h"
+#include "app/ScriptPlayer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/backends/Backend.h"
 #include "engine/base/Assets.h"
@@ -81,87 +82,6 @@ public:
 private:
   std::ofstream out_;
   int pending_ = 0;
-};
-
-// Plays a script's commands frame by frame.
-class ScriptPlayer {
-public:
-  explicit ScriptPlayer(std::vector<pondra_app::ScriptCommand> commands) : commands_(std::move(commands)) {}
-
-  bool done() const { return next_ >= commands_.size() && steps_.empty(); }
-
-  // Before each frame.
-  void Tick(engine::World& world) {
-    auto& input = engine::InputSystem::Of(world);
-    double now = world.time().unscaledTime;
-    if (!steps_.empty()) {
-      auto s = steps_.front();
-      steps_.erase(steps_.begin());
-      if (s.kind == 0) input.PointerDown(s.p.x, s.p.y);
-      else if (s.kind == 1) input.PointerMove(s.p.x, s.p.y);
-      else input.PointerUp(s.p.x, s.p.y);
-      return;
-    }
-    while (next_ < commands_.size()) {
-      const auto& c = commands_[next_];
-      using K = pondra_app::ScriptCommand::Kind;
-      float h = float(world.device().height);
-      if (c.kind == K::Wait) {
-        if (waitUntil_ < 0) waitUntil_ = now + c.seconds;
-        if (now + 1e-9 < waitUntil_) return;
-        waitUntil_ = -1;
-        ++next_;
-        continue;
-      }
-      ++next_;
-      switch (c.kind) {
-        case K::Tap: Tap({c.x1, h - c.y1}); return;
-        case K::TapObject: {
-          engine::GameObject* obj = world.Find(c.text);
-          engine::Vec2 p;
-          if (!obj || !pondra_app::ScreenPointOf(world, *obj, p)) {
-            engine::Log::Warning("script: no object to tap: " + c.text);
-            continue;
-          }
-          Tap(p);
-          return;
-        }
-        case K::Drag: {
-          engine::Vec2 a{c.x1, h - c.y1}, b{c.x2, h - c.y2};
-          int frames = std::max(2, int(c.seconds * 60 + 0.5));
-          steps_.push_back({0, a});
-          for (int i = 1; i < frames; ++i) steps_.push_back({1, engine::Vec2::Lerp(a, b, float(i) / frames)});
-          steps_.push_back({1, b});
-          steps_.push_back({2, b});
-          return;
-        }
-        case K::Pause:
-          world.SetApplicationPaused(true);
-          world.AdvanceRealTime(c.seconds);
-          world.SetApplicationPaused(false);
-          return;
-        case K::Screenshot:
-          if (!engine::SaveScreenshot(world, c.text)) engine::Log::Warning("script: screenshot failed: " + c.text);
-          continue;
-        case K::Quit: world.Quit(); return;
-        case K::Wait: break;
-      }
-    }
-  }
-
-private:
-  struct Step {
-    int kind;  // 0 down, 1 move, 2 up
-    engine::Vec2 p;
-  };
-  void Tap(engine::Vec2 p) {
-    steps_.push_back({0, p});
-    steps_.push_back({2, p});
-  }
-  std::vector<pondra_app::ScriptCommand> commands_;
-  size_t next_ = 0;
-  double waitUntil_ = -1;
-  std::vector<Step> steps_;
 };
 
 }  // namespace
@@ -261,7 +181,7 @@ int main(int argc, char** argv) {
   Kavuri::Pondra::LaunchGame(world, {o.startScene});
 
   pondra_app::Autoplay autoplay;
-  std::optional<ScriptPlayer> player;
+  std::optional<pondra_app::ScriptPlayer> player;
   if (script) player.emplace(std::move(*script));
   bool screenshotTaken = o.screenshot.empty();
   int exitCode = 0;

@@ -31,15 +31,23 @@ public:
   Ref(std::nullptr_t) {}
   Ref(T* target);  // defined below, needs T's life token
   T* get() const { return ptr_ && !life_.expired() ? ptr_ : nullptr; }
+  // The target as a Component, for code that knows T only by name (and finds
+  // an interface on it with dynamic_cast); null when empty.
+  Component* component() const { return base_ && !life_.expired() ? base_ : nullptr; }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* p) const { return get() == p; }
-  void reset() { ptr_ = nullptr; life_.reset(); }
+  void reset() {
+    ptr_ = nullptr;
+    base_ = nullptr;
+    life_.reset();
+  }
 
 private:
   T* ptr_ = nullptr;
+  Component* base_ = nullptr;
   LifeToken life_;
 };
 
@@ -222,7 +230,9 @@ std::string TypeNameOf() { return TypeNameOf(typeid(T)); }
 
 template <class T>
 Ref<T>::Ref(T* target) : ptr_(target) {
-  if (target) life_ = target->lifeToken();
+  if (!target) return;
+  life_ = target->lifeToken();
+  if constexpr (std::is_base_of_v<Component, T>) base_ = target;
 }
 
 template <class T, class... Args>

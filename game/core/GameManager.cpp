@@ -8,9 +8,9 @@
 #include "engine/ui/Canvas.h"
 #include "game/ads/GoogleMobileAdsClient.h"
 #include "game/core/PlaySceneController.h"
+#include "game/core/ScreenLayer.h"
 #include "game/core/SoundManager.h"
 #include "game/services/FirebaseRemoteConfigVariables.h"
-#include "game/ui/UguiCanvas.h"
 
 #include <algorithm>
 #include <array>
@@ -119,21 +119,21 @@ Task GameManager::LoadSceneTask() {
 }
 
 Task GameManager::GoToMatchingTask() {
-  if (auto* loading = canvasLoading.get()) loading->Show();
+  if (auto* loading = LoadingLayer()) loading->Show();
   co_await world().UnloadSceneAsync("Title");
   co_await world().LoadSceneAsync("Matching");
   co_await OfferAd(Transition::ToMatching);
 }
 
 Task GameManager::GoToDrivingTask() {
-  if (auto* loading = canvasLoading.get()) loading->Show();
+  if (auto* loading = LoadingLayer()) loading->Show();
   co_await world().UnloadSceneAsync("Matching");
   co_await world().LoadSceneAsync("Driving");
   co_await OfferAd(Transition::ToDriving);
 }
 
 Task GameManager::BackToTitleTask() {
-  if (auto* loading = canvasLoading.get()) loading->Show();
+  if (auto* loading = LoadingLayer()) loading->Show();
   if (AlreadyLoadSceneByPrefix("Matching")) co_await world().UnloadSceneAsync(GetSceneByPrefix("Matching"));
   if (AlreadyLoadSceneByPrefix("Driving")) co_await world().UnloadSceneAsync(GetSceneByPrefix("Driving"));
   co_await world().LoadSceneAsync("Title");
@@ -161,7 +161,7 @@ Task GameManager::OfferAd(Transition transition) {
     ad->CallBackAction = EndCallbackFor(transition);
     ad->callInterstitialAd(2);
     co_await WaitRealSeconds{3};
-    if (auto* loading = canvasLoading.get()) loading->Hide();
+    if (auto* loading = LoadingLayer()) loading->Hide();
     co_return;
   }
   auto end = EndCallbackFor(transition);
@@ -178,19 +178,21 @@ void GameManager::EndOffer(Transition transition) {
 }
 
 void GameManager::EndAdCallBackAdAtGoToMatching() {
-  if (auto* loading = canvasLoading.get()) loading->Hide();
+  if (auto* loading = LoadingLayer()) loading->Hide();
   MatchingStart();
 }
 
 void GameManager::EndAdCallBackAdAtGoToDriving() {
-  if (auto* loading = canvasLoading.get()) loading->Hide();
+  if (auto* loading = LoadingLayer()) loading->Hide();
   DrivingStart();
 }
 
 void GameManager::EndAdCallBackAdAtBackToTitle() {
-  if (auto* loading = canvasLoading.get()) loading->Hide();
+  if (auto* loading = LoadingLayer()) loading->Hide();
   TitleStart();
 }
+
+ScreenLayer* GameManager::LoadingLayer() const { return dynamic_cast<ScreenLayer*>(canvasLoading.component()); }
 
 namespace {
 // The play-scene controller on the first root object of that name in the

@@ -7,6 +7,7 @@
 #include "engine/core/Callback.h"
 #include "engine/core/Task.h"
 #include "game/core/SingletonBehaviour.h"
+#include "game/platform/TestMode.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class GoogleMobileAdsClient;
 
 namespace Kavuri::Pondra {
 
+class ScreenLayer;
 class SoundManager;
 class UguiCanvas;
 
@@ -34,7 +36,7 @@ public:
   static constexpr const char* prefKeySEOn = "prefKeySEOn";
 
   // Switches the engine log on at creation; nothing in the game sets it.
-  static inline bool testMode = false;
+  static inline bool& testMode = gameTestMode;
 
   // Scene-set.
   engine::Ref<engine::Camera> firstCamera;
@@ -91,6 +93,8 @@ private:
   engine::Task BackToTitleTask();
   engine::Task OfferAd(Transition transition);
   std::function<void()> EndCallbackFor(Transition transition);
+  // The loading canvas as the layer the scene flow shows and hides; null when unset.
+  ScreenLayer* LoadingLayer() const;
 
   void TitleStart();
   void MatchingStart();

@@ -8,7 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/net/RemoteConfigClient.h"
 #include "engine/net/WallClock.h"
-#include "game/core/GameManager.h"
+#include "game/platform/TestMode.h"
 
 #include <chrono>
 #include <cstdio>
@@ -36,7 +36,7 @@ struct FirebaseRemoteConfigVariables::Guard {
 };
 
 FirebaseRemoteConfigVariables::FirebaseRemoteConfigVariables()
-    : isDebugBuild(Kavuri::Pondra::GameManager::testMode),
+    : isDebugBuild(Kavuri::Pondra::gameTestMode),
       KEY_Banner_on("Banner_on"),
       KEY_Banner_adaptive("Banner_adaptive"),
       KEY_Banner_useTestId("Banner_useTestId"),

@@ -3,6 +3,7 @@
 // 0.3 s fade after a delay.
 #pragma once
 #include "engine/core/Object.h"
+#include "game/core/ScreenLayer.h"
 
 #include <functional>
 
@@ -14,7 +15,7 @@ class GraphicRaycaster;
 
 namespace Kavuri::Pondra {
 
-class UguiCanvas : public engine::Component {
+class UguiCanvas : public engine::Component, public ScreenLayer {
 public:
   using CompleteHandler = std::function<void()>;
 
@@ -26,8 +27,8 @@ public:
   void Update() override {}
   virtual void ShowWithAnimation(float delay, CompleteHandler completeHandler = {});
   virtual void HideWithAnimation(float delay, CompleteHandler completeHandler = {});
-  virtual void Show();
-  virtual void Hide();
+  void Show() override;
+  void Hide() override;
 
   static constexpr float kFadeSeconds = 0.3f;
 

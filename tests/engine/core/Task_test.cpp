@@ -41,6 +41,8 @@ struct TimedWaitCase {
   double seconds;
   long long expectedFrame;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const TimedWaitCase& c, std::ostream* os) { *os << c.name; }
 
 class TimedWaitTest : public TaskTest, public ::testing::WithParamInterface<TimedWaitCase> {};
 

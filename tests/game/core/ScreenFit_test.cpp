@@ -17,6 +17,8 @@ struct FitCase {
   bool bannerOn;
   engine::Vec2 min, max;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenFitTest : public ::testing::TestWithParam<FitCase> {};
 

@@ -136,6 +136,8 @@ struct LiftCase {
   bool useOffset;
   double frameSeconds;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const LiftCase& c, std::ostream* os) { *os << c.name; }
 
 class DraggableLiftTest : public DraggableTest, public ::testing::WithParamInterface<LiftCase> {};
 

@@ -67,6 +67,8 @@ struct ModeCase {
   bool snapTarget, collider, draggable;
   int order;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
 
 class MatchingItemModeTest : public MatchingItemTest, public ::testing::WithParamInterface<ModeCase> {};
 

@@ -50,6 +50,8 @@ struct TextCase {
   const char* expected;
   bool englishFont;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class UguiTextAdjusterTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -95,6 +97,8 @@ struct ImageCase {
   bool expectEnabled;
   Vec2 expectMove;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.name; }
 
 class UguiImageAdjusterTest : public ::testing::TestWithParam<ImageCase> {};
 
