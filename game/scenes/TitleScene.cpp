@@ -65,6 +65,8 @@ constexpr int kGateOrder = 60;
 constexpr float kSkyWidth = 750, kSkyHeight = 1624;  // bg/title_sky.svg
 constexpr float kPanelBorder = 56;                    // panel.svg's 9-slice border, in its own pixels
 constexpr float kPanelPixels = 240;                   // panel.svg's width
+constexpr float kPanelFillInset = 44;                 // canvas units: inside the ring, over the slices' joins
+const Color kPanelCream{1.0f, 248 / 255.0f, 236 / 255.0f};  // panel.svg's face
 
 engine::Camera* UiCamera() {
   auto* gm = GameManager::Instance();
@@ -98,19 +100,20 @@ engine::Text* Label(engine::GameObject* parent, const std::string& name, const s
   return label;
 }
 
-// The dialog frame picture, sliced so that any size keeps its rounded border.
+// The dialog frame picture, sliced so that any size keeps its rounded
+// border. It is rasterised at the screen's own density with a border of
+// whole pixels: slices that meet on whole pixels leave no seam between them.
 engine::SpritePtr PanelSprite(engine::World& world) {
   auto* cache = world.Get<engine::TextureCache>();
   if (!cache) cache = &world.Emplace<engine::TextureCache>();
   auto path = engine::FindAsset("ui/panel.svg");
   if (path.empty()) return nullptr;
-  // Rasterised at the size of 320 canvas units, so its border is drawn sharp.
-  const int pixels = int(std::ceil(320 * world.device().width / kit::kCanvasWidth));
+  const float pixelsPerUnit = float(world.device().width) / kit::kCanvasWidth;
+  const int pixels = int(std::lround(kPanelPixels * pixelsPerUnit));
   auto texture = cache->Load(path.string(), pixels, pixels);
   if (!texture) return nullptr;
-  const float k = float(pixels) / kPanelPixels;
-  return engine::Sprite::Create(texture, 100 * k, {0.5f, 0.5f},
-                                {kPanelBorder * k, kPanelBorder * k, kPanelBorder * k, kPanelBorder * k});
+  const float border = std::round(kPanelBorder * float(pixels) / kPanelPixels);
+  return engine::Sprite::Create(texture, 100 * pixelsPerUnit, {0.5f, 0.5f}, {border, border, border, border});
 }
 
 // A dimmed layer over the whole screen that also keeps touches off the
@@ -135,10 +138,20 @@ engine::GameObject* Frame(engine::World& world, engine::GameObject* parent, cons
   panel->preserveAspect = false;
   panel->raycastTarget = true;  // a touch on the frame stays on it
   panel->gameObject()->AddComponent<engine::CanvasGroup>();
+  // The frame's cream laid over the joins of the slices, inside its ring:
+  // where a join falls between screen pixels the renderer can leave a hairline.
+  engine::GameObject* fill = panel->gameObject()->CreateChild("Fill");
+  engine::RectTransform::Of(*fill)->Stretch({0, 0}, {1, 1}, {kPanelFillInset, kPanelFillInset},
+                                           {-kPanelFillInset, -kPanelFillInset});
+  auto* cream = fill->AddComponent<engine::Image>();
+  cream->color = kPanelCream;
+  cream->raycastTarget = false;
   return panel->gameObject();
 }
 
-// A button with the press feedback; the action runs after the squash.
+// A button with the press feedback. An action that plays its own sound runs
+// at the press, so that the sound comes with the finger; a silent one runs
+// after the squash, with the button's own click at the press.
 ButtonAnimation* AnimatedButton(engine::GameObject* parent, const std::string& name, engine::SpritePtr sprite,
                                 Vec2 position, Vec2 size, std::function<void()> action, bool actionHasSound,
                                 Vec2 anchor = {0.5f, 0.5f}) {
@@ -146,6 +159,7 @@ ButtonAnimation* AnimatedButton(engine::GameObject* parent, const std::string& n
   button->pressedColor = Color::White();  // the squash and flash are the feedback
   auto* animation = button->gameObject()->AddComponent<ButtonAnimation>();
   animation->muteBtnSE = actionHasSound;
+  animation->callBackOnPush = actionHasSound;
   animation->callBack.Add(std::move(action));
   button->onClick.Add(animation, [animation] { animation->pushButton(); });
   return animation;
@@ -186,16 +200,27 @@ TitleParts BuildTitleCanvas(engine::World& world, TitleController* controller) {
   sun->raycastTarget = false;
 
   engine::GameObject* area = FitArea(canvasObject);
-  // The logo sits under the sun, a little lower on taller screens.
-  engine::Image* logo = kit::Image(area, "Logo", LoadPicture(world, "ui/title_logo_bg.svg", 600), {0, -300},
-                                   {600, 283}, {0.5f, 0.93f});
+  // The layout follows the screen's height: on the squat tablet the logo is
+  // smaller and everything closer; on tall phones the start button moves up
+  // into the middle. Anchors are fractions of the fit area, so a banner that
+  // shortens it keeps the proportions.
+  const float h = CanvasHeight(world);
+  const float phoneness = std::clamp((h - 1000) / 333, 0.0f, 1.0f);  // 0: tablet, 1: phone and taller
+  const float logoWidth = 540 + 60 * phoneness;
+  const float logoFromTop = 320 + 80 * phoneness + 0.15f * std::max(0.0f, h - 1333);
+  const float startFromBottom = 375 + 0.36f * (h - 1000);
+  engine::Image* logo = kit::Image(area, "Logo", LoadPicture(world, "ui/title_logo_bg.svg", logoWidth), {0, 0},
+                                   {logoWidth, logoWidth * 340 / 720}, {0.5f, 1 - logoFromTop / h});
   logo->raycastTarget = false;
-  Label(logo->gameObject(), "Title", "ぽんどら", "Pondra", 104, kInk, {0, 22}, {560, 140}, {0.5f, 0.5f});
-  Label(logo->gameObject(), "Subtitle", "のりもの パズル", "Vehicle Puzzle", 46, kInk, {0, -66}, {560, 70}, {0.5f, 0.5f});
+  const float k = logoWidth / 600;
+  Label(logo->gameObject(), "Title", "ぽんどら", "Pondra", int(104 * k), kInk, {0, 22 * k}, {560 * k, 140 * k});
+  Label(logo->gameObject(), "Subtitle", "のりもの パズル", "Vehicle Puzzle", int(46 * k), kInk, {0, -66 * k},
+        {560 * k, 70 * k});
 
   // The start button pulses on its parent; the shine sweeps across its face.
   engine::GameObject* pulseObject = area->CreateChild("StartButtonParent");
-  engine::RectTransform* pulse = kit::Rect(pulseObject, {0.5f, 0.46f}, {0.5f, 0.46f}, {0, -120}, {300, 300});
+  const Vec2 startAnchor{0.5f, startFromBottom / h};
+  engine::RectTransform* pulse = kit::Rect(pulseObject, startAnchor, startAnchor, {0, 0}, {300, 300});
   ButtonAnimation* start = AnimatedButton(pulseObject, "StartButton", LoadPicture(world, "ui/button_start.svg", 300),
                                           {0, 0}, {300, 300}, [controller] { controller->ActionStart(); }, true);
   engine::GameObject* shineObject = start->gameObject()->CreateChild("Shine");
@@ -205,7 +230,6 @@ TitleParts BuildTitleCanvas(engine::World& world, TitleController* controller) {
   shine->raycastTarget = false;
   shine->maskCenter = {0, 5.6f};  // the face of button_start.svg: r 130 at (160, 154) of 320
   shine->maskRadius = 118;
-  Label(pulseObject, "StartLabel", "スタート", "START", 44, Color::White(), {0, -178}, {320, 64})->gameObject();
 
   // Along the bottom: settings and share on the left, the maker's apps on the right.
   AnimatedButton(area, "SettingsButton", LoadPicture(world, "ui/button_settings.svg", 140), {100, 120}, {140, 140},
@@ -216,7 +240,7 @@ TitleParts BuildTitleCanvas(engine::World& world, TitleController* controller) {
   Label(area, "ShareLabel", "シェア", "Share", 28, kInk, {250, 34}, {200, 40}, {0, 0});
   AnimatedButton(area, "MoreAppsButton", LoadPicture(world, "ui/button_more_apps.svg", 140), {-100, 120}, {140, 140},
                  [controller] { controller->ActionMoreApps(); }, true, {1, 0});
-  Label(area, "MoreAppsLabel", "ほかのアプリ", "More apps", 28, kInk, {-100, 34}, {220, 40}, {1, 0});
+  Label(area, "MoreAppsLabel", "ほかのアプリ", "More apps", 28, kInk, {-100, 34}, {260, 40}, {1, 0});
 
   auto* title = canvasObject->AddComponent<UguiCanvasTitle>();
   title->hideOnAwake = true;  // shown by TitleStart once the scene flow is done
@@ -226,19 +250,19 @@ TitleParts BuildTitleCanvas(engine::World& world, TitleController* controller) {
 // ---------------------------------------------------------------- settings
 
 UguiBtnToggle* Switch(engine::World& world, engine::GameObject* parent, const std::string& name, Vec2 position) {
-  engine::Image* track = kit::Image(parent, name, LoadPicture(world, "ui/switch_base.svg", 240), position, {240, 99});
+  engine::Image* track = kit::Image(parent, name, LoadPicture(world, "ui/switch_base.svg", 300), position, {300, 124});
   track->raycastTarget = true;
   engine::GameObject* object = track->gameObject();
-  kit::Label(object, "TextOff", "OFF", 30, Color(0.55f, 0.5f, 0.45f), {-48, 0}, {110, 60});
-  engine::Text* on = kit::Label(object, "TextOn", "ON", 30, Color(0.55f, 0.5f, 0.45f), {48, 0}, {110, 60});
+  kit::Label(object, "TextOff", "OFF", 30, Color(0.55f, 0.5f, 0.45f), {-60, 0}, {110, 60});
+  engine::Text* on = kit::Label(object, "TextOn", "ON", 30, Color(0.55f, 0.5f, 0.45f), {60, 0}, {110, 60});
   engine::Text* onYellow = kit::Label(on->gameObject(), "TextOnYellow", "ON", 30, Color(0.2f, 0.62f, 0.25f), {0, 0},
                                       {110, 60});
   onYellow->gameObject()->AddComponent<engine::CanvasGroup>();
   engine::Image* handle =
-      kit::Image(object, "Handle", LoadPicture(world, "ui/switch_handle.svg", 96), {UguiBtnToggle::kHandleOnX * 0.8f, 0},
-                 {96, 96});
-  engine::Image* handleOn = kit::Image(handle->gameObject(), "HandleOn", LoadPicture(world, "ui/switch_handle_on.svg", 96),
-                                       {0, 0}, {96, 96});
+      kit::Image(object, "Handle", LoadPicture(world, "ui/switch_handle.svg", 120), {UguiBtnToggle::kHandleOnX, 0},
+                 {120, 120});
+  engine::Image* handleOn = kit::Image(handle->gameObject(), "HandleOn", LoadPicture(world, "ui/switch_handle_on.svg", 120),
+                                       {0, 0}, {120, 120});
   handleOn->gameObject()->AddComponent<engine::CanvasGroup>();
   return object->AddComponent<UguiBtnToggle>();
 }
@@ -252,10 +276,10 @@ UguiCanvasSettings* BuildSettingsCanvas(engine::World& world) {
   Backdrop(page);
   engine::GameObject* frame = Frame(world, FitArea(page), "Frame", {600, 640});
   Label(frame, "Title", "せってい", "Settings", 56, kInk, {0, 230}, {460, 80});
-  Label(frame, "MusicLabel", "おんがく", "Music", 42, kInk, {-140, 110}, {240, 70});
-  UguiBtnToggle* music = Switch(world, frame, "ToggleMusic", {140, 110});
-  Label(frame, "SELabel", "こうかおん", "Sounds", 42, kInk, {-140, -10}, {240, 70});
-  UguiBtnToggle* se = Switch(world, frame, "ToggleSE", {140, -10});
+  Label(frame, "MusicLabel", "おんがく", "Music", 42, kInk, {-150, 110}, {240, 70});
+  UguiBtnToggle* music = Switch(world, frame, "ToggleMusic", {110, 110});
+  Label(frame, "SELabel", "こうかおん", "Sounds", 42, kInk, {-150, -30}, {240, 70});
+  UguiBtnToggle* se = Switch(world, frame, "ToggleSE", {110, -30});
   PillButton(world, frame, "CreditButton", "green", "クレジット", "Credits", {0, -170},
              [settings] { settings->ActionCreditOpen(); }, true);
   AnimatedButton(frame, "CloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
