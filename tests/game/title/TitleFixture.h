@@ -54,8 +54,9 @@ public:
 
   // Launches and waits for the first title visit's first frame.
   void Launch() {
+    const int before = visits();
     game.Launch();
-    WaitForVisit(1);
+    WaitForVisit(before + 1);
   }
 
   TitleController* title() { return world().FindObjectOfType<TitleController>(); }
@@ -65,6 +66,7 @@ public:
   void VisitAgain() {
     const int before = visits();
     auto unload = world().UnloadSceneAsync("Title");
+    ASSERT_NE(unload, nullptr) << "the title is not loaded";
     game.StepUntil([&] { return unload->isDone(); }, 5);
     world().LoadSceneAsync("Title");
     WaitForVisit(before + 1);
