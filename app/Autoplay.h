@@ -2,7 +2,9 @@
 // presses it through pointer input only, as a child would, so the game loop
 // keeps turning without a person. In a matching round it drags each figure
 // from where it rests to its own silhouette, now and then trying a wrong one
-// first.
+// first. On the title screen it closes whatever dialog is up (the review
+// prompt with "later"), presses start, and on every other visit first opens
+// the settings, flips the sound switch off and on again and closes them.
 #pragma once
 #include "app/Finger.h"
 #include "engine/base/Math.h"
@@ -38,6 +40,10 @@ private:
   // or returns false with nothing to do yet. Buttons are left alone meanwhile.
   bool PlanMatching(engine::World& world, Kavuri::Pondra::MatchingController& round);
   void PlanDrag(engine::Vec2 from, engine::Vec2 to);
+  // On the title screen: plans a tap and returns true, or false to leave it
+  // to the ordinary button choice.
+  bool PlanTitle(engine::World& world, engine::GameObject& controller);
+  bool TapIfReachable(engine::World& world, engine::GameObject* object);
 
   Finger finger_;
   double idleSince_ = -1;
@@ -46,6 +52,10 @@ private:
   int rounds_ = 0;
   bool guideTapped_ = false;
   int drags_ = 0;  // planned in this round
+  int titleObjectId_ = 0;  // the title visit being played
+  int titleVisits_ = 0;
+  int settingsStep_ = 0;   // 0: done or not this visit; 1 open, 2 off, 3 on, 4 close
+  int settingsMisses_ = 0;
   std::set<std::string> triedWrong_;  // car ids already dropped on a wrong silhouette this round
   std::mt19937 random_{20240607};      // the player's own choices leave the game's random draws alone
 };
