@@ -176,10 +176,10 @@ bool Autoplay::PlanTitle(engine::World& world, engine::GameObject& controller) {
   if (TapIfReachable(world, find("CanvasReviewDialog", "FitArea/Frame/LaterButton"))) return true;
   if (TapIfReachable(world, find("CanvasCommonDialog", "CommonDialog/Frame/1Button/Button"))) return true;
   if (TapIfReachable(world, find("CanvasCommonDialog", "CommonDialog/Frame/2Button/Button1"))) return true;
-  if (TapIfReachable(world, find("CanvasParentalGate", "FitArea/Frame/CloseButton"))) return true;
-  if (TapIfReachable(world, find("CanvasLine", "FitArea/Frame/CloseButton"))) return true;
+  if (TapIfReachable(world, find("CanvasParentalGate", "FitArea/Frame/GateCloseButton"))) return true;
+  if (TapIfReachable(world, find("CanvasLine", "FitArea/Frame/LineCloseButton"))) return true;
   // Now and then a look at the settings: open, sound off, sound on, close.
-  static const char* kSettingsSteps[] = {"ToggleSE", "ToggleSE", "CloseButton"};
+  static const char* kSettingsSteps[] = {"ToggleSE", "ToggleSE", "SettingsCloseButton"};
   if (settingsStep_ == 0) return false;
   engine::GameObject* target =
       settingsStep_ == 1 ? find("CanvasTitle", "FitArea/SettingsButton")

@@ -282,7 +282,7 @@ UguiCanvasSettings* BuildSettingsCanvas(engine::World& world) {
   UguiBtnToggle* se = Switch(world, frame, "ToggleSE", {110, -30});
   PillButton(world, frame, "CreditButton", "green", "クレジット", "Credits", {0, -170},
              [settings] { settings->ActionCreditOpen(); }, true);
-  AnimatedButton(frame, "CloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
+  AnimatedButton(frame, "SettingsCloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
                  [settings] { settings->ActionClose(); }, true, {1, 1});
 
   engine::GameObject* credit = Group(canvasObject, "Credit");
@@ -290,10 +290,10 @@ UguiCanvasSettings* BuildSettingsCanvas(engine::World& world) {
   engine::GameObject* creditFrame = Frame(world, FitArea(credit), "Frame", {600, 760});
   Label(creditFrame, "Title", "クレジット", "Credits", 56, kInk, {0, 290}, {460, 80});
   Label(creditFrame, "Text",
-        "ぽんどら\nのりもの パズル\n\nゲーム・え・おと\nカヴリ スタジオ\n\nつかった ソフトウェア\nSDL2 ・ libcurl ・ nlohmann-json",
-        "Pondra\nvehicle puzzle\n\nGame, pictures and sounds\nKavuri Studio\n\nBuilt with\nSDL2 · libcurl · nlohmann-json",
+        "ぽんどら\nのりもの パズル\n\nゲーム・え・おと\nカヴリ スタジオ\n\nつかった ソフトウェア\nSDL2 ・ libcurl\nnlohmann-json",
+        "Pondra\nvehicle puzzle\n\nGame, pictures and sounds\nKavuri Studio\n\nBuilt with\nSDL2 · libcurl\nnlohmann-json",
         34, kInk, {0, -20}, {520, 480});
-  AnimatedButton(creditFrame, "CloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
+  AnimatedButton(creditFrame, "CreditCloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
                  [settings] { settings->ActionClose(); }, true, {1, 1});
 
   settings->toggleMusic = music;
@@ -338,7 +338,7 @@ engine::Canvas* BuildShareCanvas(engine::World& world, TitleController* controll
     kit::Image(button->gameObject(), "Icon", LoadPicture(world, e.icon, 150), {0, 0}, {150, 150})->raycastTarget = false;
     Label(frame, std::string(e.name) + "Label", e.japanese, e.english, 28, kInk, {at.x, at.y - 100}, {190, 44});
   }
-  AnimatedButton(frame, "CloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
+  AnimatedButton(frame, "LineCloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
                  [controller] { controller->ActionLineClose(); }, false, {1, 1});
   canvasObject->SetActive(false);
   return canvasObject->GetComponent<engine::Canvas>();
@@ -459,7 +459,7 @@ ParentalGate* BuildGateCanvas(engine::World& world) {
                                          [gate, i] { gate->ActionAnswer(i); }, false, 230);
     if (auto* text = button->gameObject()->Find("Text")) gate->choiceTexts.emplace_back(text->GetComponent<engine::Text>());
   }
-  AnimatedButton(frame, "CloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
+  AnimatedButton(frame, "GateCloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
                  [gate] { gate->ActionClose(); }, true, {1, 1});
   canvasObject->SetActive(false);
   return gate;

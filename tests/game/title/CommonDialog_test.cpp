@@ -156,7 +156,7 @@ TEST_F(GateTest, ClosingTheQuestionGivesUpAndTheNextLinkAsksAgain) {
   t.Tap("CanvasTitle/FitArea/ShareButton");
   t.Tap("CanvasLine/FitArea/Frame/FaceBookButton");
   ASSERT_NE(t.Active("CanvasParentalGate"), nullptr);
-  t.Tap("CanvasParentalGate/FitArea/Frame/CloseButton");
+  t.Tap("CanvasParentalGate/FitArea/Frame/GateCloseButton");
   EXPECT_EQ(t.Active("CanvasParentalGate"), nullptr);
   EXPECT_FALSE(gate->isAsking());
   t.Tap("CanvasLine/FitArea/Frame/FaceBookButton");

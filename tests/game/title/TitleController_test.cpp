@@ -221,7 +221,7 @@ TEST_F(TitleSettingsTest, ClosingFromTheCreditsPageClosesAllAndReopensOnTheSetti
   EXPECT_EQ(Group("Settings")->alpha, 0);
   EXPECT_FALSE(Group("Settings")->interactable);
   size_t mark = Mark();
-  t.Tap("CanvasSettings/Credit/FitArea/Frame/CloseButton");
+  t.Tap("CanvasSettings/Credit/FitArea/Frame/CreditCloseButton");
   EXPECT_EQ(SoundsSince(mark), std::vector<std::string>{"se_play:button_cancel"});
   engine::CanvasGroup* canvas = t.Active("CanvasSettings")->GetComponent<engine::CanvasGroup>();
   EXPECT_EQ(canvas->alpha, 0);
@@ -246,7 +246,7 @@ TEST(TitleLinks, TheShareButtonOpensThePanelAndItsCloseButtonClosesItQuietly) {
   t.Tap("CanvasLine/FitArea/Frame/TwitterButton");
   EXPECT_EQ(t.UrlsOpened(), std::vector<std::string>{"https://twitter.com/kavuri_invalid"});
   EXPECT_NE(t.Active("CanvasLine"), nullptr) << "a kick leaves the panel open";
-  t.Tap("CanvasLine/FitArea/Frame/CloseButton");
+  t.Tap("CanvasLine/FitArea/Frame/LineCloseButton");
   EXPECT_EQ(t.Active("CanvasLine"), nullptr);
 }
 
