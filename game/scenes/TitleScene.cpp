@@ -33,6 +33,7 @@
 #include "game/ui/UguiBtnToggle.h"
 #include "game/ui/UguiCanvas.h"
 #include "game/ui/UguiCanvasSettings.h"
+#include "game/ui/UguiPanelImage.h"
 #include "game/ui/UguiShineImage.h"
 #include "game/ui/UguiTextAdjuster.h"
 
@@ -65,8 +66,6 @@ constexpr int kGateOrder = 60;
 constexpr float kSkyWidth = 750, kSkyHeight = 1624;  // bg/title_sky.svg
 constexpr float kPanelBorder = 56;                    // panel.svg's 9-slice border, in its own pixels
 constexpr float kPanelPixels = 240;                   // panel.svg's width
-constexpr float kPanelFillInset = 44;                 // canvas units: inside the ring, over the slices' joins
-const Color kPanelCream{1.0f, 248 / 255.0f, 236 / 255.0f};  // panel.svg's face
 
 engine::Camera* UiCamera() {
   auto* gm = GameManager::Instance();
@@ -101,8 +100,7 @@ engine::Text* Label(engine::GameObject* parent, const std::string& name, const s
 }
 
 // The dialog frame picture, sliced so that any size keeps its rounded
-// border. It is rasterised at the screen's own density with a border of
-// whole pixels: slices that meet on whole pixels leave no seam between them.
+// border, rasterised at the screen's own density.
 engine::SpritePtr PanelSprite(engine::World& world) {
   auto* cache = world.Get<engine::TextureCache>();
   if (!cache) cache = &world.Emplace<engine::TextureCache>();
@@ -133,20 +131,14 @@ engine::GameObject* Group(engine::GameObject* parent, const std::string& name) {
 
 // A frame: the sliced panel with a canvas group, centred at (0, 8).
 engine::GameObject* Frame(engine::World& world, engine::GameObject* parent, const std::string& name, Vec2 size) {
-  engine::Image* panel = kit::Image(parent, name, PanelSprite(world), {0, UguiCanvasSettings::kFrameRestY}, size);
+  engine::GameObject* object = parent->CreateChild(name);
+  kit::Rect(object, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, UguiCanvasSettings::kFrameRestY}, size);
+  auto* panel = object->AddComponent<UguiPanelImage>();
+  panel->sprite = PanelSprite(world);
   panel->type = engine::Image::Type::Sliced;
-  panel->preserveAspect = false;
   panel->raycastTarget = true;  // a touch on the frame stays on it
-  panel->gameObject()->AddComponent<engine::CanvasGroup>();
-  // The frame's cream laid over the joins of the slices, inside its ring:
-  // where a join falls between screen pixels the renderer can leave a hairline.
-  engine::GameObject* fill = panel->gameObject()->CreateChild("Fill");
-  engine::RectTransform::Of(*fill)->Stretch({0, 0}, {1, 1}, {kPanelFillInset, kPanelFillInset},
-                                           {-kPanelFillInset, -kPanelFillInset});
-  auto* cream = fill->AddComponent<engine::Image>();
-  cream->color = kPanelCream;
-  cream->raycastTarget = false;
-  return panel->gameObject();
+  object->AddComponent<engine::CanvasGroup>();
+  return object;
 }
 
 // A button with the press feedback. An action that plays its own sound runs
@@ -349,13 +341,13 @@ engine::Canvas* BuildShareCanvas(engine::World& world, TitleController* controll
 engine::Canvas* BuildReviewCanvas(engine::World& world, TitleController* controller) {
   engine::GameObject* canvasObject = kit::Canvas(world, "CanvasReviewDialog", kReviewOrder, UiCamera());
   Backdrop(canvasObject);
-  engine::GameObject* frame = Frame(world, FitArea(canvasObject), "Frame", {640, 700});
-  kit::Image(frame, "Star", LoadPicture(world, "ui/star.svg", 220), {0, 230}, {220, 220})->raycastTarget = false;
+  engine::GameObject* frame = Frame(world, FitArea(canvasObject), "Frame", {640, 640});
+  kit::Image(frame, "Star", LoadPicture(world, "ui/star.svg", 180), {0, 210}, {180, 180})->raycastTarget = false;
   Label(frame, "Caption", "ぽんどらを たのしんで\nいただけていますか？\nよろしければ ストアで\nひょうかを おねがいします！",
-        "Enjoying Pondra?\nPlease rate us\nin the store!", 36, kInk, {0, -10}, {560, 250});
-  PillButton(world, frame, "YesButton", "orange", "ひょうかする", "Rate", {0, -190},
+        "Enjoying Pondra?\nPlease rate us\nin the store!", 34, kInk, {0, 20}, {560, 200});
+  PillButton(world, frame, "YesButton", "orange", "ひょうかする", "Rate", {0, -150},
              [controller] { controller->actionReviewRequestYes(); }, false, 320);
-  PillButton(world, frame, "LaterButton", "blue", "あとで", "Later", {0, -300},
+  PillButton(world, frame, "LaterButton", "blue", "あとで", "Later", {0, -255},
              [controller] { controller->actionReviewRequestLater(); }, false, 240);
   canvasObject->SetActive(false);
   return canvasObject->GetComponent<engine::Canvas>();
