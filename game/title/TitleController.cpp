@@ -103,7 +103,10 @@ void TitleController::OfferAnnouncement() {
     engine::Canvas* dialogCanvas = canvasCommonDialog.get();
     Dialog* dialog = dialogCanvas ? dialogCanvas->GetComponent<Dialog>() : nullptr;
     if (!dialog) throw std::runtime_error("no CommonDialog on the announcement canvas");
-    dialog->SetUpDialog(record, [this] { CommonDialogClosed(); });
+    engine::Ref<TitleController> self(this);
+    dialog->SetUpDialog(record, [self] {
+      if (auto* title = self.get()) title->CommonDialogClosed();
+    });
     dialogCanvas->gameObject()->SetActive(true);
   } catch (const std::exception&) {
   }
