@@ -12,7 +12,7 @@ class UguiShineImage : public engine::Image {
 public:
   engine::Vec2 maskCenter{};   // parent's local units
   float maskRadius = 100;      // canvas units
-  int slices = 64;             // horizontal bands the circle is cut into
+  int slices = 160;            // horizontal bands the circle is cut into (2 units each on the start button)
 
   void OnPopulateMesh(engine::UiMesh& mesh) override;
 };
