@@ -115,6 +115,8 @@ public:
     return out;
   }
 
+  long long FrameOf(std::string_view ev, const nlohmann::json& match) const { return game.FrameOf(ev, match); }
+
   testing_support::GameWorld game;
 };
 
