@@ -2,15 +2,19 @@
 // posix_spawnp and an argument vector.
 #include "engine/base/UrlOpener.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
+#if !defined(__EMSCRIPTEN__)
 extern char** environ;
+#endif
 
 namespace engine {
 namespace {
@@ -54,6 +58,11 @@ std::string DesktopUrlFor(std::string_view url) {
 }
 
 bool SpawnUrlOpener(const std::string& url, std::string* error, const char* opener) {
+#if defined(__EMSCRIPTEN__)
+  (void)url;
+  if (error) *error = std::string(opener) + ": no programs to start in a browser";
+  return false;
+#else
   std::string program = opener;
   std::string argument = url;
   char* argv[] = {program.data(), argument.data(), nullptr};
@@ -71,6 +80,7 @@ bool SpawnUrlOpener(const std::string& url, std::string* error, const char* open
     }
   }).detach();
   return true;
+#endif
 }
 
 }  // namespace engine
