@@ -5,6 +5,11 @@
 #include "engine/world2d/Collider2D.h"
 #include "engine/input/InputSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/world3d/Billboard3D.h"
+#include "engine/world3d/SplineFollower.h"
+#include "engine/world3d/Spline.h"
+#include "game/driving/Car.h"
+#include "game/driving/DrivingController.h"
 #include "game/matching/Draggable.h"
 #include "game/matching/MatchingController.h"
 #include "game/matching/MatchingItem.h"
@@ -26,6 +31,7 @@ constexpr int kSettleFrames = 14;     // then wobbles a pixel so the figure catc
 constexpr double kFlyInSeconds = 1.5; // figures fly in for up to 1.3 s
 constexpr double kGuideTapChance = 0.5;
 constexpr int kSettingsPatience = 40;  // looks, a quarter of a second apart
+constexpr double kChaseSwipeSeconds = 0.45;  // between the swipes of a chase
 
 bool Reaches(engine::World& world, Vec2 screen, const engine::GameObject& object) {
   engine::PointerHit hit = engine::InputSystem::Of(world).Raycast(screen);
@@ -162,6 +168,14 @@ bool Autoplay::TapIfReachable(engine::World& world, engine::GameObject* object) 
   return true;
 }
 
+bool Autoplay::TapButton(engine::World& world, const char* name) {
+  engine::GameObject* button = world.Find(name);
+  Vec2 p;
+  if (!button || !ScreenPointOf(world, *button, p) || !Reaches(world, p, *button)) return false;
+  finger_.Tap(p);
+  return true;
+}
+
 bool Autoplay::PlanTitle(engine::World& world, engine::GameObject& controller) {
   if (titleObjectId_ != controller.id()) {
     titleObjectId_ = controller.id();
@@ -195,6 +209,97 @@ bool Autoplay::PlanTitle(engine::World& world, engine::GameObject& controller) {
   return false;
 }
 
+bool Autoplay::CarPoint(engine::World& world, Kavuri::Pondra::DrivingController& driving, int car, Vec2& point) {
+  if (car < 0 || size_t(car) >= driving.cars().size()) return false;
+  engine::GameObject* object = driving.cars()[size_t(car)].get();
+  engine::Camera* camera = engine::Camera::Main(world);
+  auto* figure = object ? object->GetComponent<engine::Billboard3D>() : nullptr;
+  if (!camera || !figure) return false;
+  // The middle of the cut-out as it stands on the screen now.
+  const engine::CameraView view = camera->View();
+  engine::Vec3 corners[4];
+  bool mirrored = false;
+  if (!figure->WorldCorners(view, corners, mirrored)) return false;
+  engine::Vec3 s = view.WorldToScreen((corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f);
+  point = {s.x, s.y};
+  const auto& d = world.device();
+  if (s.z <= 0 || point.x < 0 || point.y < 0 || point.x > float(d.width) || point.y > float(d.height)) return false;
+  return Reaches(world, point, *object);
+}
+
+bool Autoplay::PlanDriving(engine::World& world, Kavuri::Pondra::DrivingController& driving) {
+  using S = DriveStep;
+  const double now = world.time().unscaledTime;
+  if (drivingObjectId_ != driving.gameObject()->id()) {
+    drivingObjectId_ = driving.gameObject()->id();
+    driveSteps_ = {S::Tap, S::Swipe, S::Hold, S::Chase, S::Tap, S::Camera, S::Horn, S::Horn, S::Camera,
+                   S::Horn, S::Camera, S::Horn, S::Swipe, S::Camera, S::Back, S::Yes};
+    driveNext_ = 0;
+    chaseUntil_ = -1;
+  }
+  // Play begins once every car has joined its track.
+  if (driving.cars().size() < 3) return false;
+  for (auto& car : driving.cars()) {
+    auto* follower = car ? car->GetComponent<engine::SplineFollower>() : nullptr;
+    if (!follower || !follower->spline()) return false;
+  }
+  if (driveNext_ >= driveSteps_.size()) return false;
+  std::uniform_int_distribution<int> anyCar(0, 2);
+  const float height = float(world.device().height);
+  Vec2 p;
+  switch (driveSteps_[driveNext_]) {
+    case S::Tap:
+    case S::Swipe:
+    case S::Hold: {
+      // The first car in reach, starting from a random one.
+      const int first = anyCar(random_);
+      int car = -1;
+      for (int k = 0; k < 3 && car < 0; ++k)
+        if (CarPoint(world, driving, (first + k) % 3, p)) car = (first + k) % 3;
+      if (car < 0) return false;
+      const S step = driveSteps_[driveNext_];
+      if (step == S::Tap) finger_.Tap(p);
+      else if (step == S::Swipe) finger_.Drag(p, p + Vec2{0, 0.08f * height}, 8);
+      else finger_.Drag(p, p, 75);  // a finger resting on the car for 1.25 s
+      break;
+    }
+    case S::Chase: {
+      // Swipe the first track's trailing car until it bumps into the other
+      // one, or for at most 8 seconds.
+      if (chaseUntil_ < 0) chaseUntil_ = now + 8;
+      auto* a = driving.cars()[0]->GetComponent<engine::SplineFollower>();
+      auto* b = driving.cars()[1]->GetComponent<engine::SplineFollower>();
+      auto* carA = driving.cars()[0]->GetComponent<Kavuri::Pondra::Car>();
+      auto* carB = driving.cars()[1]->GetComponent<Kavuri::Pondra::Car>();
+      const bool bounced = carA->speed() < 0 || carB->speed() < 0;
+      if (now >= chaseUntil_ || bounced) {
+        ++driveNext_;
+        return false;
+      }
+      const float length = a->spline()->length();
+      const float aheadOfB = a->spline()->Wrap(a->absolutePosition() - b->absolutePosition());
+      const int behind = aheadOfB < length * 0.5f ? 1 : 0;
+      if (!CarPoint(world, driving, behind, p)) return false;
+      finger_.Drag(p, p + Vec2{0, 0.06f * height}, 6);
+      return true;  // the chase goes on
+    }
+    case S::Camera:
+      if (!TapButton(world, "CameraButton")) return false;
+      break;
+    case S::Horn:
+      if (!TapButton(world, "HornButton")) return false;
+      break;
+    case S::Back:
+      if (!TapButton(world, "BackButton")) return false;
+      break;
+    case S::Yes:
+      if (!TapButton(world, "YesButton")) return false;
+      break;
+  }
+  ++driveNext_;
+  return true;
+}
+
 void Autoplay::Tick(engine::World& world) {
   auto& input = engine::InputSystem::Of(world);
   double now = world.time().unscaledTime;
@@ -207,6 +312,18 @@ void Autoplay::Tick(engine::World& world) {
     if (now - idleSince_ < dragThinkSeconds) return;
     if (!PlanMatching(world, *round)) idleSince_ = now - dragThinkSeconds + 0.25;
     return;
+  }
+  if (auto* driving = world.FindObjectOfType<Kavuri::Pondra::DrivingController>()) {
+    if (driveNext_ < driveSteps_.size() && driveSteps_[driveNext_] == DriveStep::Chase && chaseUntil_ >= 0) {
+      if (now - idleSince_ < kChaseSwipeSeconds) return;
+    } else if (now - idleSince_ < driveThinkSeconds) {
+      return;
+    }
+    if (PlanDriving(world, *driving)) return;
+    if (drivingObjectId_ == driving->gameObject()->id() && driveNext_ < driveSteps_.size()) {
+      idleSince_ = now - driveThinkSeconds + 0.25;
+      return;
+    }
   }
   if (now - idleSince_ < thinkSeconds) return;
   if (engine::GameObject* title = world.Find("TitleController")) {

@@ -2,9 +2,12 @@
 // presses it through pointer input only, as a child would, so the game loop
 // keeps turning without a person. In a matching round it drags each figure
 // from where it rests to its own silhouette, now and then trying a wrong one
-// first. On the title screen it closes whatever dialog is up (the review
-// prompt with "later"), presses start, and on every other visit first opens
-// the settings, flips the sound switch off and on again and closes them.
+// first. In the driving scene it taps, swipes and holds the cars, chases one
+// car into another, goes round the cameras sounding the horns, and leaves
+// through the confirm dialog. On the title screen it closes whatever dialog
+// is up (the review prompt with "later"), presses start, and on every other
+// visit first opens the settings, flips the sound switch off and on again
+// and closes them.
 #pragma once
 #include "app/Finger.h"
 #include "engine/base/Math.h"
@@ -16,6 +19,7 @@
 #include <vector>
 
 namespace Kavuri::Pondra {
+class DrivingController;
 class MatchingController;
 }
 
@@ -29,6 +33,7 @@ public:
   // Seconds of real time the player waits before each press or drag.
   double thinkSeconds = 1.5;
   double dragThinkSeconds = 0.7;
+  double driveThinkSeconds = 0.9;
   // Chance that a drag goes to another vehicle's silhouette first: the
   // round's first drag, and any other figure's first drag.
   double firstWrongDropChance = 0.7;
@@ -40,6 +45,11 @@ private:
   // or returns false with nothing to do yet. Buttons are left alone meanwhile.
   bool PlanMatching(engine::World& world, Kavuri::Pondra::MatchingController& round);
   void PlanDrag(engine::Vec2 from, engine::Vec2 to);
+  // In the driving scene: plans the visit's next gesture and returns true, or false when there is none yet.
+  bool PlanDriving(engine::World& world, Kavuri::Pondra::DrivingController& driving);
+  // Where a finger lands on car i now; false when it is out of reach.
+  bool CarPoint(engine::World& world, Kavuri::Pondra::DrivingController& driving, int car, engine::Vec2& point);
+  bool TapButton(engine::World& world, const char* name);
   // On the title screen: plans a tap and returns true, or false to leave it
   // to the ordinary button choice.
   bool PlanTitle(engine::World& world, engine::GameObject& controller);
@@ -57,6 +67,12 @@ private:
   int settingsStep_ = 0;   // 0: done or not this visit; 1 open, 2 off, 3 on, 4 close
   int settingsMisses_ = 0;
   std::set<std::string> triedWrong_;  // car ids already dropped on a wrong silhouette this round
+  // The driving visit: its steps and where it is.
+  enum class DriveStep { Tap, Swipe, Hold, Chase, Camera, Horn, Back, Yes };
+  std::vector<DriveStep> driveSteps_;
+  size_t driveNext_ = 0;
+  int drivingObjectId_ = 0;
+  double chaseUntil_ = -1;
   std::mt19937 random_{20240607};      // the player's own choices leave the game's random draws alone
 };
 

@@ -1,5 +1,7 @@
 #include "app/Script.h"
 
+#include "engine/input/Keyboard.h"
+
 #include <sstream>
 
 namespace pondra_app {
@@ -41,6 +43,15 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
       c.kind = ScriptCommand::Kind::Screenshot;
       std::getline(in >> std::ws, c.text);
       ok = !c.text.empty();
+    } else if (word == "key") {
+      c.kind = ScriptCommand::Kind::Key;
+      ok = bool(in >> c.text);
+      for (size_t start = 0; ok && start <= c.text.size();) {
+        size_t plus = c.text.find('+', start);
+        if (plus == std::string::npos) plus = c.text.size();
+        ok = engine::KeyFromName(std::string_view(c.text).substr(start, plus - start)).has_value();
+        start = plus + 1;
+      }
     } else if (word == "quit") {
       c.kind = ScriptCommand::Kind::Quit;
     } else {

@@ -5,6 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/input/Keyboard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,6 +59,16 @@ void ScriptPlayer::Tick(engine::World& world) {
       case K::Screenshot:
         if (!engine::SaveScreenshot(world, c.text)) engine::Log::Warning("script: screenshot failed: " + c.text);
         continue;
+      case K::Key: {
+        auto& keyboard = engine::Keyboard::Of(world);
+        for (size_t start = 0; start <= c.text.size();) {
+          size_t plus = c.text.find('+', start);
+          if (plus == std::string::npos) plus = c.text.size();
+          if (auto key = engine::KeyFromName(std::string_view(c.text).substr(start, plus - start))) keyboard.Tap(*key);
+          start = plus + 1;
+        }
+        continue;
+      }
       case K::Quit: world.Quit(); return;
       case K::Wait: break;
     }

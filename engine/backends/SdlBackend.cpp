@@ -9,11 +9,13 @@
 #include "engine/net/JavaBridge.h"
 #include "engine/render/Renderer.h"
 #include "engine/input/InputSystem.h"
+#include "engine/input/Keyboard.h"
 #include "engine/ui/RenderSystem.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace engine {
 namespace {
@@ -63,6 +65,21 @@ public:
     return true;
   }
 
+  // The keys the game reads, by their place on the keyboard.
+  static std::optional<Key> KeyOf(SDL_Scancode code) {
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return Key(int(Key::A) + (code - SDL_SCANCODE_A));
+    switch (code) {
+      case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+      case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+      case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+      case SDL_SCANCODE_RCTRL: return Key::RightControl;
+      case SDL_SCANCODE_SPACE: return Key::Space;
+      case SDL_SCANCODE_RETURN: return Key::Return;
+      case SDL_SCANCODE_ESCAPE: return Key::Escape;
+      default: return std::nullopt;
+    }
+  }
+
   bool PumpEvents(World& world) override {
     if (world.screenNeverSleeps) SDL_DisableScreenSaver();
     InputSystem& input = InputSystem::Of(world);
@@ -101,6 +118,14 @@ public:
           }
           break;
         }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+          if (e.key.repeat) break;
+          if (auto key = KeyOf(e.key.keysym.scancode)) {
+            if (e.type == SDL_KEYDOWN) Keyboard::Of(world).KeyDown(*key);
+            else Keyboard::Of(world).KeyUp(*key);
+          }
+          break;
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) world.SetApplicationPaused(true);
           else if (e.window.event == SDL_WINDOWEVENT_RESTORED) world.SetApplicationPaused(false);

@@ -148,6 +148,7 @@ void RenderSystem::CollectCamera(Camera& camera) {
   ++stats_.cameras;
   CameraView view = camera.View();
   if (camera.clearFlags == CameraClearFlags::SolidColor) list_.AddClear(camera.backgroundColor, view.pixelRect);
+  for (WorldPass* pass : passes_) pass->Collect(camera, view, list_.items());
   entries_.clear();
   scratch_.clear();
   int seq = 0;
@@ -296,6 +297,12 @@ void RenderSystem::Emit(std::vector<Entry>& entries) {
   auto& items = list_.items();
   for (const Entry& e : entries) items.insert(items.end(), scratch_.begin() + e.begin, scratch_.begin() + e.end);
 }
+
+void RenderSystem::AddWorldPass(WorldPass* pass) {
+  if (std::find(passes_.begin(), passes_.end(), pass) == passes_.end()) passes_.push_back(pass);
+}
+
+void RenderSystem::RemoveWorldPass(WorldPass* pass) { std::erase(passes_, pass); }
 
 void RenderSystem::Render(Renderer& renderer) {
   Build();

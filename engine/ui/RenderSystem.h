@@ -22,6 +22,16 @@ class Canvas;
 class World;
 struct CameraView;
 
+// A pass that draws a world of its own into each camera's view before that
+// camera's sprites, particles and canvases (the 3D world registers one), so
+// the render system needs to know nothing about what it draws.
+class WorldPass {
+public:
+  virtual ~WorldPass() = default;
+  // Appends this camera's items, in drawing order, to `out`.
+  virtual void Collect(Camera& camera, const CameraView& view, std::vector<DrawItem>& out) = 0;
+};
+
 class RenderSystem {
 public:
   // The world's render pass, made on first use.
@@ -48,6 +58,10 @@ public:
   bool SaveScreenshot(const std::filesystem::path& file);
   // The off-screen renderer used by SaveScreenshot (made on first use).
   Renderer* offscreen();
+
+  // Passes are called in the order added; a pass outlives its registration.
+  void AddWorldPass(WorldPass* pass);
+  void RemoveWorldPass(WorldPass* pass);
 
   const DrawList& drawList() const { return list_; }
   const Stats& stats() const { return stats_; }
@@ -76,6 +90,7 @@ private:
   std::vector<Entry> entries_;
   std::vector<UiNode> nodes_;
   std::vector<Canvas*> overlays_;
+  std::vector<WorldPass*> passes_;
   Stats stats_;
   std::unique_ptr<Renderer> offscreen_;
 };

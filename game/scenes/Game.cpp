@@ -12,6 +12,7 @@ void RegisterGame(engine::World& world) {
     root.AddComponent<Kavuri::Helper::Ads::GoogleMobileAdsClient>();
   });
   RegisterServiceTemplates(world);
+  RegisterCarTemplates(world);
   world.RegisterScene("Boot", BuildBootScene);
   world.RegisterScene("Title", BuildTitleScene);
   world.RegisterScene("Matching", BuildMatchingScene);

@@ -23,5 +23,7 @@ void BuildBootScene(engine::World& world, engine::Scene& scene);
 void BuildTitleScene(engine::World& world, engine::Scene& scene);
 void BuildMatchingScene(engine::World& world, engine::Scene& scene);
 void BuildDrivingScene(engine::World& world, engine::Scene& scene);
+// The vehicle templates "Car1" to "Car22" of the driving scene.
+void RegisterCarTemplates(engine::World& world);
 
 }  // namespace Kavuri::Pondra

@@ -2,6 +2,8 @@
 // on the right frames at the right points (script y runs downwards).
 #include "app/ScriptPlayer.h"
 
+#include "engine/input/Keyboard.h"
+
 #include "tests/support/TestWorld.h"
 #include "tests/support/UiFixture.h"
 
@@ -87,6 +89,23 @@ TEST_F(ScriptPlayerTest, PauseSendsTheAppToTheBackgroundForItsSeconds) {
   Play("pause 5\nquit\n");
   EXPECT_NEAR(w.time().unscaledTime - before, 5 + 1.0 / 60, 1e-6) << "five seconds away, one frame stepped";
   EXPECT_NEAR(w.time().time, 1.0 / 60, 1e-6) << "game time stands still while in the background";
+}
+
+TEST_F(ScriptPlayerTest, KeysAreHeldTogetherForOneFrame) {
+  struct KeyWatch : Component {
+    std::vector<long long> shiftG;  // frames that saw Left Shift held and G go down
+    void Update() override {
+      auto& k = Keyboard::Of(world());
+      if (k.GetKey(Key::LeftShift) && k.GetKeyDown(Key::G)) shiftG.push_back(world().time().frameCount);
+    }
+  };
+  auto* watch = w.CreateObject("Watch")->AddComponent<KeyWatch>();
+  Play("key LeftShift+G\nwait 0.2\nquit\n");
+  ASSERT_EQ(watch->shiftG.size(), 1u);
+  EXPECT_FALSE(Keyboard::Of(w).GetKey(Key::LeftShift)) << "released after the frame";
+  std::string error;
+  EXPECT_FALSE(pondra_app::ParseScript("key LeftShift+F13\n", &error));
+  EXPECT_EQ(error, "script line 1: bad arguments for 'key'");
 }
 
 }  // namespace

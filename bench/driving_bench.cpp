@@ -1,0 +1,97 @@
+// One frame of the driving scene as the child plays it: three cars riding
+// the two roads among the scenery, in the overview and in the chase view.
+// Measured are the world step alone (input, cars, collisions, camera rig,
+// markers, tweens: no pixels) and the step plus drawing the frame with the
+// software renderer in a 540 x 960 window. With PONDRA_DRIVING_PNG=FILE set,
+// the last overview frame drawn is also written as a PNG.
+#include "engine/backends/Backend.h"
+#include "engine/base/Assets.h"
+#include "engine/base/Log.h"
+#include "engine/core/World.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/RenderSystem.h"
+#include "engine/world3d/World3DPass.h"
+#include "game/core/GameManager.h"
+#include "game/driving/DrivingController.h"
+#include "game/scenes/Game.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// A world with the driving scene running: cars on their tracks, markers on.
+std::unique_ptr<engine::World> DrivingWorld(bool chase, int width = 540, int height = 960) {
+  static bool roots = false;
+  if (!roots) {
+    engine::AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
+    engine::AddAssetRoot(std::filesystem::path(PONDRA_BUILD_DIR) / "assets");
+    engine::Log::SetEnabled(false);
+    roots = true;
+  }
+  engine::WorldConfig config;
+  config.device.width = width;
+  config.device.height = height;
+  config.device.safeArea = {0, 0, float(width), float(height)};
+  config.device.density = 1.5f;
+  const auto configDir = std::filesystem::path(PONDRA_SOURCE_DIR) / "config";
+  if (auto s = engine::Settings::Load(configDir / "settings.json")) config.settings = *s;
+  config.settings.Set("paths.config_dir", configDir.string());
+  auto world = std::make_unique<engine::World>(config);
+  engine::InstallEngineServices(*world);
+  Kavuri::Pondra::RegisterGame(*world);
+  Kavuri::Pondra::LaunchGame(*world, {"Driving"});
+  world->StepSeconds(3.5);  // the cars have dropped and joined their roads
+  if (chase)
+    if (auto* c = world->FindObjectOfType<Kavuri::Pondra::DrivingController>()) c->ActionChangeCamera();
+  world->StepSeconds(0.5);
+  return world;
+}
+
+void BM_DrivingUpdate(benchmark::State& state) {
+  auto world = DrivingWorld(state.range(0) != 0);
+  for (auto _ : state) world->Step(1.0 / 60.0);
+}
+BENCHMARK(BM_DrivingUpdate)->ArgName("chase")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_DrivingUpdateAndDraw540x960(benchmark::State& state) {
+  auto world = DrivingWorld(state.range(0) != 0);
+  auto renderer = engine::Renderer::CreateSoftware(540, 960);
+  if (!renderer) {
+    state.SkipWithError("no software renderer");
+    return;
+  }
+  auto& render = engine::RenderSystem::Of(*world);
+  for (auto _ : state) {
+    world->Step(1.0 / 60.0);
+    render.Render(*renderer);
+  }
+  const auto& stats = engine::World3DPass::Of(*world).stats();
+  state.counters["faces"] = stats.faces;
+  state.counters["cutouts"] = stats.billboards;
+  state.counters["quads"] = render.stats().quads;
+  state.counters["drawCalls"] = renderer->lastDrawCalls();
+  if (const char* png = std::getenv("PONDRA_DRIVING_PNG"); png && state.range(0) == 0) renderer->SaveScreenshot(png);
+}
+BENCHMARK(BM_DrivingUpdateAndDraw540x960)->ArgName("chase")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same on a full-size phone screen, for comparison with the other frame benches.
+void BM_DrivingUpdateAndDraw1080x1920(benchmark::State& state) {
+  auto world = DrivingWorld(false, 1080, 1920);
+  auto renderer = engine::Renderer::CreateSoftware(1080, 1920);
+  if (!renderer) {
+    state.SkipWithError("no software renderer");
+    return;
+  }
+  auto& render = engine::RenderSystem::Of(*world);
+  for (auto _ : state) {
+    world->Step(1.0 / 60.0);
+    render.Render(*renderer);
+  }
+}
+BENCHMARK(BM_DrivingUpdateAndDraw1080x1920)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

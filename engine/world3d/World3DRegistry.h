@@ -1,0 +1,39 @@
+// The per-world lists of the 3D components that are active and enabled,
+// kept by their enable and disable hooks so that physics, drawing and
+// pointer hits never search the object tree.
+#pragma once
+#include <algorithm>
+#include <vector>
+
+namespace engine {
+
+class Collider3D;
+class MeshRenderer3D;
+class Billboard3D;
+class VirtualCamera;
+class CameraBrain;
+class World;
+
+class World3DRegistry {
+public:
+  // The world's registry, made on first use.
+  static World3DRegistry& Of(World& world);
+
+  std::vector<Collider3D*> colliders;
+  std::vector<MeshRenderer3D*> meshes;
+  std::vector<Billboard3D*> billboards;
+  std::vector<VirtualCamera*> virtualCameras;
+  std::vector<CameraBrain*> brains;
+
+  template <class T>
+  static void Add(std::vector<T*>& list, T* item) {
+    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+  }
+  template <class T>
+  static void Remove(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+  }
+};
+
+}  // namespace engine
