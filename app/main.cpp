@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
   if (!o.lang.empty()) config.device.language = o.lang;
   config.headless = o.headless;
   config.seed = o.seedGiven ? o.seed : (o.headless ? 1 : (unsigned long long)(::time(nullptr)) ^ ::getpid());
+  config.seeded = o.seedGiven;
   config.dataDir = engine::ResolveDataDir(o.dataDir);
   fs::path configDir = FindConfig();
   if (!configDir.empty()) {

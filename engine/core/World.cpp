@@ -59,9 +59,13 @@ World::World(WorldConfig config)
       dataDir_(config.dataDir),
       headless_(config.headless),
       random_(config.seed),
+      identifierRandom_(config.seed ^ 0x9e3779b97f4a7c15ULL),
       tweens_(std::make_unique<TweenManager>()),
       persistent_(std::make_unique<Scene>()) {
   tweens_->UseFrameClock();
+  // Headless, asynchronous operations end on frames fixed by the real clock
+  // of the simulation (see MainThreadContext).
+  mainThread_.SetClock([this] { return time_.unscaledTime; }, headless_);
   persistent_->name_ = "DontDestroyOnLoad";
   persistent_->loaded_ = true;
   persistent_->handle_ = -1;
@@ -105,6 +109,12 @@ int World::RandomRangeInt(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
   std::uniform_int_distribution<int> d(minInclusive, maxExclusive - 1);
   return d(random_);
+}
+
+std::uint64_t World::RandomIdentifierBits() {
+  if (config_.seeded) return identifierRandom_();
+  std::random_device device;
+  return (std::uint64_t(device()) << 32) ^ std::uint64_t(device());
 }
 
 void World::OpenURL(const std::string& url) {

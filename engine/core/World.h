@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -75,6 +76,9 @@ struct WorldConfig {
   std::filesystem::path dataDir;  // empty: in-memory preferences, nothing written
   Settings settings;
   unsigned long long seed = 1;
+  // The seed was chosen (--seed): identifiers made on a first launch (user
+  // and session ids) draw from it too. Otherwise they stay truly random.
+  bool seeded = false;
   bool headless = true;
 };
 
@@ -171,6 +175,10 @@ public:
   // Uniform in [min, max) / [min, max].
   float RandomRange(float min, float max);
   int RandomRangeInt(int minInclusive, int maxExclusive);
+  // 64 random bits for an identifier: from a stream of the seed when it was
+  // given (kept apart from random(), so that making an id does not change the
+  // game's draws), else from the system's random device.
+  std::uint64_t RandomIdentifierBits();
   const std::filesystem::path& dataDir() const { return dataDir_; }
   bool headless() const { return headless_; }
 
@@ -249,6 +257,7 @@ private:
   bool headless_;
   MainThreadContext mainThread_;
   std::mt19937_64 random_;
+  std::mt19937_64 identifierRandom_;
   std::unique_ptr<TweenManager> tweens_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;

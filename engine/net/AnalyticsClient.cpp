@@ -1,37 +1,33 @@
-// AnalyticsClient: lines appended under a mutex; an uploader thread posts the
-// oldest batch through the HttpClient and drops it from the file once the
-// server has taken it.
+// AnalyticsClient: the pending lines in memory, mirrored to analytics.jsonl
+// through the DurableWriter (appends, and a rewrite when lines leave); a
+// frame system starts the uploads on the World's clock.
 #include "engine/net/AnalyticsClient.h"
 
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
+#include "engine/net/DurableWriter.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/ServiceSetting.h"
 #include "engine/net/WallClock.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <deque>
-#include <mutex>
-#include <random>
-#include <thread>
 
 namespace engine {
 namespace {
 constexpr const char* kFile = "analytics.jsonl";
-constexpr double kDefaultIntervalSeconds = 30;
-constexpr int kDefaultBatchSize = 50;
 constexpr double kUploadTimeoutSeconds = 20;
+constexpr double kDefaultLatencySeconds = 0.05;
+// Past the size limit the file is cut to this share of it, so that a full
+// file is rewritten once per quarter of the limit, not once per line.
+constexpr double kTrimToShare = 0.75;
 
-std::string RandomSessionId() {
-  std::random_device device;
-  std::uniform_int_distribution<unsigned> hex(0, 15);
+std::string RandomSessionId(World& world) {
+  std::uint64_t bits = world.RandomIdentifierBits();
   std::string id;
-  for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[hex(device)];
+  for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[(bits >> (4 * i)) & 15];
   return id;
 }
 
@@ -46,132 +42,61 @@ std::deque<std::string> SplitLines(const std::string& text) {
   }
   return lines;
 }
+
 }  // namespace
 
-struct AnalyticsClient::Core {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::filesystem::path file;       // empty: lines kept in memory
-  std::deque<std::string> memory;   // the lines, when there is no file
-  int pending = 0;                  // lines recorded and not uploaded
-  std::string uploadUrl;
-  std::chrono::duration<double> interval{kDefaultIntervalSeconds};
-  int batchSize = kDefaultBatchSize;
-  bool inFlight = false;
-  bool holdOff = false;             // after a failed post: wait a full interval
-  bool flushAsked = false;
-  bool stop = false;
-  HttpClient* http = nullptr;
-  std::thread uploader;
+// Starts the uploads that are due, once per frame, after the per-frame hooks.
+class AnalyticsClient::Uploader final : public System {
+public:
+  explicit Uploader(AnalyticsClient& client) : client_(client) {}
+  void Run(World&, FramePhase) override { client_.UploadIfDue(); }
 
-  std::deque<std::string> ReadLinesLocked() {
-    if (file.empty()) return memory;
-    auto text = ReadWholeFile(file);
-    return text ? SplitLines(*text) : std::deque<std::string>{};
-  }
-
-  void Append(const std::string& line) {
-    bool full;
-    {
-      std::lock_guard lock(mutex);
-      if (file.empty()) {
-        memory.push_back(line);
-      } else {
-        std::string error;
-        if (!AppendToFile(file, line + "\n", &error)) {
-          Log::Warning("Analytics: " + error);
-          return;
-        }
-      }
-      ++pending;
-      full = !uploadUrl.empty() && pending >= batchSize;
-    }
-    if (full) wake.notify_one();
-  }
-
-  // Removes the first `count` lines (the batch the server has taken).
-  void DropUploaded(size_t count) {
-    std::lock_guard lock(mutex);
-    if (file.empty()) {
-      memory.erase(memory.begin(), memory.begin() + std::min(count, memory.size()));
-    } else {
-      auto lines = ReadLinesLocked();
-      lines.erase(lines.begin(), lines.begin() + std::min(count, lines.size()));
-      std::string text;
-      for (auto& l : lines) text += l + "\n";
-      std::string error;
-      if (!WriteFileAtomically(file, text, &error)) Log::Warning("Analytics: " + error);
-    }
-    pending = std::max(0, pending - int(count));
-  }
-
-  void RunUploader(std::weak_ptr<Core> self) {
-    std::unique_lock lock(mutex);
-    while (!stop) {
-      bool woken = wake.wait_for(lock, interval, [&] {
-        return stop || (!inFlight && (flushAsked || (!holdOff && pending >= batchSize)));
-      });
-      if (stop) break;
-      if (!woken) holdOff = false;  // a whole interval has passed
-      if (inFlight) continue;
-      flushAsked = false;
-      if (pending == 0) continue;
-      auto lines = ReadLinesLocked();
-      size_t count = std::min(lines.size(), size_t(batchSize));
-      if (count == 0) continue;
-      std::string body;
-      for (size_t i = 0; i < count; ++i) body += lines[i] + "\n";
-      inFlight = true;
-      HttpRequestSpec spec;
-      spec.method = "POST";
-      spec.url = uploadUrl;
-      spec.body = std::move(body);
-      spec.contentType = "application/x-ndjson";
-      spec.timeoutSeconds = kUploadTimeoutSeconds;
-      lock.unlock();
-      http->SendInBackground(std::move(spec), [self, count](const HttpResponse& response) {
-        auto core = self.lock();
-        if (!core) return;
-        bool taken = !response.networkError && response.status >= 200 && response.status <= 299;
-        if (taken) core->DropUploaded(count);
-        {
-          std::lock_guard done(core->mutex);
-          core->inFlight = false;
-          core->holdOff = !taken;
-        }
-        core->wake.notify_one();
-      });
-      lock.lock();
-    }
-  }
+private:
+  AnalyticsClient& client_;
 };
 
-AnalyticsClient::AnalyticsClient(World& world)
-    : world_(world), session_(RandomSessionId()), core_(std::make_shared<Core>()) {
-  core_->http = &HttpClient::Of(world);  // made first, so it goes last
+AnalyticsClient::AnalyticsClient(World& world) : world_(world), session_(RandomSessionId(world)) {
+  HttpClient::Of(world);    // made first, so they go last
+  DurableWriter::Of(world);
   const Settings& s = world.settings();
-  core_->uploadUrl = s.GetString("analytics.upload_url");
-  core_->interval = std::chrono::duration<double>(
-      std::max(0.01, s.GetNumber("analytics.upload_interval_s", kDefaultIntervalSeconds)));
-  core_->batchSize = int(std::max(1LL, s.GetInt("analytics.batch_size", kDefaultBatchSize)));
+  uploadUrl_ = s.GetString("analytics.upload_url");
+  intervalSeconds_ = ServiceSetting(s, "analytics.upload_interval_s", kDefaultIntervalSeconds, 0.01, 1e7);
+  batchSize_ = int(ServiceSetting(s, "analytics.batch_size", kDefaultBatchSize, 1, 1e6));
+  maxFileBytes_ = std::size_t(ServiceSetting(s, "analytics.max_file_bytes", kDefaultMaxFileBytes, 1024, 1e10));
+  latencySeconds_ = ServiceSetting(s, "analytics.latency_s", kDefaultLatencySeconds, 0, 60);
+  maxReplyBytes_ = std::size_t(ServiceSetting(s, "analytics.max_reply_bytes", kDefaultMaxReplyBytes, 1, 1e9));
+  nextIntervalAt_ = world.time().unscaledTime + intervalSeconds_;
   if (!world.dataDir().empty()) {
-    core_->file = world.dataDir() / kFile;
-    core_->pending = int(core_->ReadLinesLocked().size());
+    file_ = world.dataDir() / kFile;
+    RemoveLeftoverTemporaryFiles(file_);
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file_, ec);
+    // A file past the limit (an older build, a foreign write) is not read
+    // whole: its newest lines within the limit stay.
+    std::optional<std::string> text;
+    if (!ec && size > maxFileBytes_) {
+      if (auto all = ReadWholeFile(file_)) text = all->substr(all->size() - maxFileBytes_);
+      Log::Warning("Analytics: " + file_.string() + " is over " + std::to_string(maxFileBytes_) +
+                   " bytes; keeping the newest lines");
+    } else if (!ec) {
+      text = ReadWholeFile(file_);
+    }
+    if (text) {
+      lines_ = SplitLines(*text);
+      if (!ec && size > maxFileBytes_ && !lines_.empty()) lines_.pop_front();  // cut in the middle
+      for (auto& l : lines_) bytes_ += l.size() + 1;
+      if (!ec && size > maxFileBytes_) RewriteFile();
+    }
   }
-  if (!core_->uploadUrl.empty()) {
-    Core* core = core_.get();
-    std::weak_ptr<Core> weak = core_;
-    core->uploader = std::thread([core, weak] { core->RunUploader(weak); });
+  if (!uploadUrl_.empty()) {
+    uploader_ = std::make_unique<Uploader>(*this);
+    world.AddSystem(FramePhase::Late, uploader_.get());
   }
 }
 
 AnalyticsClient::~AnalyticsClient() {
-  {
-    std::lock_guard lock(core_->mutex);
-    core_->stop = true;
-  }
-  core_->wake.notify_one();
-  if (core_->uploader.joinable()) core_->uploader.join();
+  *alive_ = false;
+  if (uploader_) world_.RemoveSystem(uploader_.get());
 }
 
 AnalyticsClient& AnalyticsClient::Of(World& world) {
@@ -202,21 +127,79 @@ void AnalyticsClient::Record(const char* kind, std::string_view name, const char
     line[field] = detail;
     traced[field] = detail;
   }
-  core_->Append(line.dump());
+  Keep(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   world_.Trace("analytics", std::move(traced));
 }
 
-int AnalyticsClient::pendingLines() const {
-  std::lock_guard lock(core_->mutex);
-  return core_->pending;
+void AnalyticsClient::Keep(std::string line) {
+  bytes_ += line.size() + 1;
+  lines_.push_back(std::move(line));
+  if (bytes_ <= maxFileBytes_) {
+    if (!file_.empty()) DurableWriter::Of(world_).Append(file_, lines_.back() + "\n");
+    return;
+  }
+  auto keep = std::size_t(double(maxFileBytes_) * kTrimToShare);
+  while (!lines_.empty() && bytes_ > keep) {
+    bytes_ -= lines_.front().size() + 1;
+    lines_.pop_front();
+    ++firstLine_;
+  }
+  RewriteFile();
 }
 
-void AnalyticsClient::Flush() {
-  {
-    std::lock_guard lock(core_->mutex);
-    core_->flushAsked = true;
+std::string AnalyticsClient::Joined() const {
+  std::string text;
+  text.reserve(bytes_);
+  for (auto& l : lines_) (text += l) += '\n';
+  return text;
+}
+
+void AnalyticsClient::RewriteFile() {
+  if (!file_.empty()) DurableWriter::Of(world_).Replace(file_, Joined());
+}
+
+void AnalyticsClient::UploadIfDue() {
+  double now = world_.time().unscaledTime;
+  bool intervalPassed = now + 1e-9 >= nextIntervalAt_;
+  if (intervalPassed) {
+    holdOff_ = false;
+    nextIntervalAt_ = now + intervalSeconds_;
   }
-  core_->wake.notify_one();
+  if (inFlight_ || lines_.empty()) return;
+  if (!(flushAsked_ || intervalPassed || (!holdOff_ && int(lines_.size()) >= batchSize_))) return;
+  flushAsked_ = false;
+  std::size_t count = std::min(lines_.size(), std::size_t(batchSize_));
+  std::string body;
+  for (std::size_t i = 0; i < count; ++i) (body += lines_[i]) += '\n';
+  HttpRequestSpec request;
+  request.method = "POST";
+  request.url = uploadUrl_;
+  request.body = std::move(body);
+  request.contentType = "application/x-ndjson";
+  request.timeoutSeconds = kUploadTimeoutSeconds;
+  request.latencySeconds = latencySeconds_;
+  request.maxReplyBytes = maxReplyBytes_;
+  inFlight_ = true;
+  long long upTo = firstLine_ + (long long)count;  // the batch: lines before this number
+  auto sent = HttpClient::Of(world_).Send(std::move(request));
+  // The callback holds the request weakly: an abandoned request must not keep itself.
+  sent->OnCompleted([this, alive = alive_, weakSent = std::weak_ptr<HttpRequest>(sent), upTo] {
+    auto sent = weakSent.lock();
+    if (!*alive || !sent) return;
+    inFlight_ = false;
+    bool taken = !sent->isNetworkError() && sent->responseCode() >= 200 && sent->responseCode() <= 299;
+    holdOff_ = !taken;
+    if (!taken) return;
+    // Lines dropped for the size limit meanwhile may have taken part of the batch.
+    bool dropped = false;
+    while (!lines_.empty() && firstLine_ < upTo) {
+      bytes_ -= lines_.front().size() + 1;
+      lines_.pop_front();
+      ++firstLine_;
+      dropped = true;
+    }
+    if (dropped) RewriteFile();
+  });
 }
 
 }  // namespace engine

@@ -71,6 +71,15 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
   return true;
 }
 
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& file) {
+  std::error_code ec;
+  std::string prefix = file.filename().string() + ".tmp";
+  auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().string().starts_with(prefix)) std::filesystem::remove(it->path(), ec);
+}
+
 bool AppendToFile(const std::filesystem::path& file, std::string_view contents, std::string* error) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);

@@ -16,6 +16,10 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents,
                          std::string* error = nullptr);
 
+// Removes what a killed run left of atomic replacements of `file`
+// ("remote_config.json.tmp1234"); for the start of a service.
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& file);
+
 // Appends bytes and flushes them to the disk; false on failure.
 bool AppendToFile(const std::filesystem::path& file, std::string_view contents, std::string* error = nullptr);
 

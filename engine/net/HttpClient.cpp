@@ -1,10 +1,11 @@
 // HttpClient: one transfer thread driving a curl multi handle. Requests are
 // handed over through a locked queue and curl_multi_wakeup; answers go back
-// through the request's callback on the transfer thread, and, for requests
-// of the main thread, through the World's main-thread context.
+// as the completion of the request's main-thread operation.
 #include "engine/net/HttpClient.h"
 
+#include "engine/base/MainThread.h"
 #include "engine/core/World.h"
+#include "engine/net/ServiceSetting.h"
 
 #include <curl/curl.h>
 
@@ -22,6 +23,16 @@ namespace {
 
 constexpr long kMaxRedirects = 32;
 constexpr int kPollTimeoutMs = 1000;  // the thread wakes at least this often
+// The transfer's own limit is a little longer than the request's time-out,
+// so that the operation's time-out (on the World's clock) always ends the
+// request first and the outcome does not depend on which thread is quicker.
+constexpr double kTransferSlackSeconds = 1.0;
+
+std::string TooLargeText(std::size_t cap) { return "reply larger than " + std::to_string(cap) + " bytes"; }
+
+std::string TimedOutText(double seconds) {
+  return "timed out after " + std::to_string(std::llround(seconds * 1000)) + " milliseconds";
+}
 
 bool IsFileUrl(const std::string& url) {
   if (url.size() < 5) return false;
@@ -30,9 +41,21 @@ bool IsFileUrl(const std::string& url) {
   return scheme == "file:";
 }
 
+struct Body {
+  std::string bytes;
+  std::size_t cap = 0;
+  bool tooLarge = false;
+};
+
 size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* body = static_cast<Body*>(user);
+  size_t n = size * count;
+  if (body->bytes.size() + n > body->cap) {
+    body->tooLarge = true;
+    return 0;  // ends the transfer with a write error
+  }
+  body->bytes.append(data, n);
+  return n;
 }
 
 void InitCurlOnce() {
@@ -60,8 +83,10 @@ public:
     curl_multi_cleanup(multi_);
   }
 
-  void Submit(HttpRequestSpec spec, BackgroundCallback done) {
+  void Submit(std::uint64_t id, HttpRequestSpec spec, std::function<void(const HttpResponse&)> done) {
     auto transfer = std::make_unique<Transfer>();
+    transfer->id = id;
+    transfer->body.cap = spec.maxReplyBytes;
     transfer->spec = std::move(spec);
     transfer->done = std::move(done);
     {
@@ -73,15 +98,25 @@ public:
     curl_multi_wakeup(multi_);
   }
 
+  // Drops a transfer (its callback is never called).
+  void Abandon(std::uint64_t id) {
+    {
+      std::lock_guard lock(mutex_);
+      abandoned_.push_back(id);
+    }
+    curl_multi_wakeup(multi_);
+  }
+
   int pending() const { return pending_.load(); }
 
 private:
   struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    std::uint64_t id = 0;
     HttpRequestSpec spec;
-    BackgroundCallback done;
-    std::string body;
+    std::function<void(const HttpResponse&)> done;
+    Body body;
     char errorText[CURL_ERROR_SIZE] = {};
     ~Transfer() {
       if (easy) curl_easy_cleanup(easy);
@@ -92,12 +127,16 @@ private:
   void Run() {
     for (;;) {
       std::vector<std::unique_ptr<Transfer>> batch;
+      std::vector<std::uint64_t> abandoned;
       {
         std::lock_guard lock(mutex_);
         if (stop_) break;
         batch.swap(incoming_);
+        abandoned.swap(abandoned_);
       }
-      for (auto& t : batch) Start(std::move(t));
+      for (auto id : abandoned) Drop(id, batch);
+      for (auto& t : batch)
+        if (t) Start(std::move(t));
       int running = 0;
       curl_multi_perform(multi_, &running);
       int left = 0;
@@ -108,6 +147,22 @@ private:
     // Abandoned: their callbacks would reach services that are going away.
     for (auto& [easy, t] : active_) curl_multi_remove_handle(multi_, easy);
     active_.clear();
+  }
+
+  void Drop(std::uint64_t id, std::vector<std::unique_ptr<Transfer>>& notStarted) {
+    for (auto& t : notStarted)
+      if (t && t->id == id) {
+        t.reset();
+        --pending_;
+        return;
+      }
+    for (auto it = active_.begin(); it != active_.end(); ++it)
+      if (it->second->id == id) {
+        curl_multi_remove_handle(multi_, it->first);
+        active_.erase(it);
+        --pending_;
+        return;
+      }
   }
 
   void Start(std::unique_ptr<Transfer> t) {
@@ -132,7 +187,10 @@ private:
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->body);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
-    long timeoutMs = s.timeoutSeconds > 0 ? std::max(1L, long(std::lround(s.timeoutSeconds * 1000))) : 0L;
+    // A declared length over the cap ends the transfer before the body comes.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(s.maxReplyBytes));
+    long timeoutMs =
+        s.timeoutSeconds > 0 ? std::max(1L, long(std::lround((s.timeoutSeconds + kTransferSlackSeconds) * 1000))) : 0L;
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
     if (s.method == "POST") {
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(s.body.size()));
@@ -153,13 +211,16 @@ private:
     active_.erase(it);
     curl_multi_remove_handle(multi_, easy);
     HttpResponse r;
-    if (result != CURLE_OK) {
+    if (t->body.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+      r.networkError = true;
+      r.error = TooLargeText(t->spec.maxReplyBytes);
+    } else if (result != CURLE_OK) {
       r.networkError = true;
       r.error = t->errorText[0] ? t->errorText : curl_easy_strerror(result);
     } else {
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
       if (IsFileUrl(t->spec.url)) r.status = 200;
-      r.body = std::move(t->body);
+      r.body = std::move(t->body.bytes);
     }
     Deliver(*t, r);
   }
@@ -174,22 +235,31 @@ private:
   std::mutex mutex_;
   bool stop_ = false;
   std::vector<std::unique_ptr<Transfer>> incoming_;
+  std::vector<std::uint64_t> abandoned_;
   std::atomic<int> pending_{0};
   std::map<CURL*, std::unique_ptr<Transfer>> active_;  // transfer thread only
 };
 
 HttpClient::HttpClient(World& world)
     : world_(world),
-      maxTimeoutSeconds_(world.settings().GetNumber("http.max_timeout_s", 0)),
+      maxTimeoutSeconds_(ServiceSetting(world.settings(), "http.max_timeout_s", 0, 0, 1e6)),
+      latencySeconds_(ServiceSetting(world.settings(), "http.latency_s", kDefaultLatencySeconds, 0, 60)),
+      maxReplyBytes_(std::size_t(ServiceSetting(world.settings(), "http.max_reply_bytes", double(kDefaultMaxReplyBytes), 1, 1e12))),
       worker_(std::make_unique<Worker>()) {}
 
 HttpRequestSpec HttpClient::Bounded(HttpRequestSpec spec) const {
   if (maxTimeoutSeconds_ > 0 && (spec.timeoutSeconds <= 0 || spec.timeoutSeconds > maxTimeoutSeconds_))
     spec.timeoutSeconds = maxTimeoutSeconds_;
+  if (!std::isfinite(spec.timeoutSeconds) || spec.timeoutSeconds < 0) spec.timeoutSeconds = 0;
+  if (!std::isfinite(spec.latencySeconds) || spec.latencySeconds < 0) spec.latencySeconds = latencySeconds_;
+  if (spec.maxReplyBytes == 0) spec.maxReplyBytes = maxReplyBytes_;
   return spec;
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() {
+  for (auto& [id, op] : inFlight_)
+    if (auto o = op.lock()) o->Cancel();
+}
 
 HttpClient& HttpClient::Of(World& world) {
   if (auto* client = world.Get<HttpClient>()) return *client;
@@ -214,31 +284,41 @@ std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body,
   return Send(std::move(spec));
 }
 
-std::shared_ptr<HttpRequest> HttpClient::Send(HttpRequestSpec spec) {
+std::shared_ptr<HttpRequest> HttpClient::Send(HttpRequestSpec spec, TransferHook onTransferThread) {
   auto request = std::make_shared<HttpRequest>(spec);
+  HttpRequestSpec bounded = Bounded(std::move(spec));
+  std::uint64_t id = nextId_++;
+  auto op = world_.mainThread().BeginOperation(bounded.latencySeconds);
+  inFlight_[id] = op;
   World* world = &world_;
-  worker_->Submit(Bounded(std::move(spec)), [world, request](const HttpResponse& response) {
-    world->mainThread().Post([world, request, response] {
-      request->response_ = response;
-      const HttpRequestSpec& s = request->spec_;
-      world->Trace("http", {{"method", s.method}, {"url", s.url}, {"status", response.status}, {"error", response.error}});
-      request->MarkDone();
+  // Both ends run on the main thread; the client outlives neither (it cancels
+  // the operations still in flight when it goes).
+  auto finish = [this, world, request, id](HttpResponse response) {
+    inFlight_.erase(id);
+    request->response_ = std::move(response);
+    const HttpRequestSpec& s = request->spec_;
+    world->Trace("http", {{"method", s.method}, {"url", s.url}, {"status", request->response_.status},
+                          {"error", request->response_.error}});
+    request->MarkDone();
+  };
+  if (bounded.timeoutSeconds > 0) {
+    double timeout = bounded.timeoutSeconds;
+    op->SetTimeout(timeout, [this, finish, id, timeout] {
+      worker_->Abandon(id);
+      HttpResponse r;
+      r.networkError = true;
+      r.error = TimedOutText(timeout);
+      finish(std::move(r));
     });
-  });
+  }
+  worker_->Submit(id, std::move(bounded),
+                  [op, finish, hook = std::move(onTransferThread)](const HttpResponse& response) {
+                    if (hook) hook(response);
+                    op->Complete([finish, response] { finish(response); });
+                  });
   return request;
 }
 
-void HttpClient::SendInBackground(HttpRequestSpec spec, BackgroundCallback done) {
-  World* world = &world_;
-  HttpRequestSpec traced = spec;
-  worker_->Submit(Bounded(std::move(spec)), [world, traced, done = std::move(done)](const HttpResponse& response) {
-    world->mainThread().Post([world, traced, status = response.status, error = response.error] {
-      world->Trace("http", {{"method", traced.method}, {"url", traced.url}, {"status", status}, {"error", error}});
-    });
-    if (done) done(response);
-  });
-}
-
-int HttpClient::pendingTransfers() const { return worker_->pending(); }
+int HttpClient::pendingTransfers() const { return int(inFlight_.size()); }
 
 }  // namespace engine

@@ -1,24 +1,36 @@
 // HTTP on libcurl. Transfers run on one thread of their own (curl multi), so
-// the main loop never blocks; a request made with Get or Post completes on
-// the main thread through the World's main-thread context, and services that
-// finish their work off the main thread use SendInBackground. Every request
-// that ends is traced as "http" (method, url, status, error). Destroying the
-// client abandons the transfers still running and joins its thread.
+// the main loop never blocks on the network; every request is an operation
+// of the World's main-thread context: it completes on the main thread, in
+// headless runs on the frame fixed by its start and its simulated latency
+// (http.latency_s, or the request's own), and its time-out counts on the
+// same clock. Every request that ends is traced as "http" (method, url,
+// status, error) with its completion. Replies are capped in size
+// (http.max_reply_bytes, or the request's own cap): a longer one is cut off
+// at once and ends as a network error. Destroying the client abandons the
+// transfers still running (their requests never complete) and joins its
+// thread.
 #pragma once
 #include "engine/net/HttpRequest.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 namespace engine {
 
+class PendingOperation;
 class World;
 
 // The World's HTTP client (a service: HttpClient::Of(world)).
 class HttpClient {
 public:
-  using BackgroundCallback = std::function<void(const HttpResponse&)>;
+  // Runs on the transfer thread with the answer, before the completion is
+  // handed to the main thread: for work that must stay off the main thread
+  // (parsing a large reply). It must not touch game state.
+  using TransferHook = std::function<void(const HttpResponse&)>;
 
   explicit HttpClient(World& world);
   ~HttpClient();
@@ -32,13 +44,9 @@ public:
   std::shared_ptr<HttpRequest> Get(std::string url, double timeoutSeconds);
   std::shared_ptr<HttpRequest> Post(std::string url, std::string body, std::string contentType,
                                     double timeoutSeconds);
-  std::shared_ptr<HttpRequest> Send(HttpRequestSpec spec);
+  std::shared_ptr<HttpRequest> Send(HttpRequestSpec spec, TransferHook onTransferThread = {});
 
-  // `done` runs on the transfer thread; it must not touch game state. Not
-  // called when the client is destroyed first.
-  void SendInBackground(HttpRequestSpec spec, BackgroundCallback done);
-
-  // Transfers queued or running.
+  // Requests sent and not yet ended.
   int pendingTransfers() const;
 
   // An upper bound on every request's time-out in seconds (0: none), for
@@ -46,6 +54,12 @@ public:
   // Read from the setting http.max_timeout_s at construction.
   void SetMaxTimeout(double seconds) { maxTimeoutSeconds_ = seconds; }
   double maxTimeout() const { return maxTimeoutSeconds_; }
+  double defaultLatency() const { return latencySeconds_; }
+  std::size_t defaultMaxReplyBytes() const { return maxReplyBytes_; }
+
+  // Built-in defaults when the settings name none.
+  static constexpr double kDefaultLatencySeconds = 0.05;
+  static constexpr std::size_t kDefaultMaxReplyBytes = 1 << 20;
 
 private:
   class Worker;
@@ -54,7 +68,13 @@ private:
 
   World& world_;
   double maxTimeoutSeconds_ = 0;
+  double latencySeconds_ = kDefaultLatencySeconds;
+  std::size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
   std::unique_ptr<Worker> worker_;
+  // Operations of the requests in flight (main thread), cancelled when the
+  // client goes so that no drain waits for them.
+  std::map<std::uint64_t, std::weak_ptr<PendingOperation>> inFlight_;
+  std::uint64_t nextId_ = 1;
 };
 
 }  // namespace engine

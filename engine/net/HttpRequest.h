@@ -6,6 +6,7 @@
 #pragma once
 #include "engine/core/Task.h"
 
+#include <cstddef>
 #include <string>
 
 namespace engine {
@@ -17,10 +18,16 @@ struct HttpRequestSpec {
   double timeoutSeconds = 0;      // whole transfer; 0 or less: no limit
   std::string body;               // POST only
   std::string contentType;        // POST only
+  // Simulated seconds from sending to the completion in headless runs;
+  // negative: the client's default (http.latency_s).
+  double latencySeconds = -1;
+  // A reply longer than this ends the transfer as a network error; 0: the
+  // client's default (http.max_reply_bytes).
+  std::size_t maxReplyBytes = 0;
 };
 
 // The answer: either a network error (no HTTP answer at all: name lookup,
-// connection, time-out, unreadable file) or an HTTP status with its body.
+// connection, time-out, unreadable file, a reply over its size limit) or an HTTP status with its body.
 struct HttpResponse {
   bool networkError = false;
   std::string error;              // why, when networkError

@@ -5,22 +5,22 @@
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
+#include "engine/net/DurableWriter.h"
 #include "engine/net/LineHelperClass.h"
 
 #include <cctype>
-#include <random>
 
 namespace engine {
 namespace {
 
-// A random (version 4) UUID in its usual text form.
-std::string MakeUuid() {
-  std::random_device device;
-  std::uniform_int_distribution<int> hex(0, 15);
+// A random (version 4) UUID in its usual text form, from the World's
+// identifier bits (seeded runs make the same id).
+std::string MakeUuid(World& world) {
+  std::uint64_t bits[2] = {world.RandomIdentifierBits(), world.RandomIdentifierBits()};
   std::string id;
   for (int i = 0; i < 32; ++i) {
     if (i == 8 || i == 12 || i == 16 || i == 20) id += '-';
-    int digit = hex(device);
+    int digit = int((bits[i / 16] >> (4 * (i % 16))) & 15);
     if (i == 12) digit = 4;
     if (i == 16) digit = 8 | (digit & 3);
     id += "0123456789abcdef"[digit];
@@ -77,11 +77,11 @@ JavaClass JavaBridge::FindClass(std::string_view name) const {
 std::string JavaBridge::UserId() {
   if (userId_) return *userId_;
   std::filesystem::path file = world_.dataDir().empty() ? std::filesystem::path() : world_.dataDir() / kUserIdFile;
+  if (!file.empty()) RemoveLeftoverTemporaryFiles(file);
   if (!file.empty())
     if (auto text = ReadWholeFile(file); text && IsUsableId(Trimmed(*text))) return *(userId_ = Trimmed(*text));
-  userId_ = MakeUuid();
-  std::string error;
-  if (!file.empty() && !WriteFileAtomically(file, *userId_ + "\n", &error)) Log::Warning("JavaBridge: " + error);
+  userId_ = MakeUuid(world_);
+  if (!file.empty()) DurableWriter::Of(world_).Replace(file, *userId_ + "\n");
   return *userId_;
 }
 

@@ -1,6 +1,6 @@
 // RemoteConfigClient: values as text under one mutex; fetches go out through
-// the HttpClient and end on the client's worker thread, which also writes
-// the cache file.
+// the HttpClient (the reply is parsed on the transfer thread) and end on the
+// main thread with the request; the cache file goes to the DurableWriter.
 #include "engine/net/RemoteConfigClient.h"
 
 #include "engine/base/Assets.h"
@@ -8,7 +8,8 @@
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
 #include "engine/net/HttpClient.h"
-#include "engine/net/WorkerThread.h"
+#include "engine/net/DurableWriter.h"
+#include "engine/net/ServiceSetting.h"
 
 #include <nlohmann/json.hpp>
 
@@ -93,13 +94,45 @@ std::filesystem::path FolderAbove(const std::filesystem::path& folder) {
   return p.parent_path();
 }
 
-Values ValuesFrom(const nlohmann::json& object) {
+// The keys a reply or the cache may hold.
+struct KeyLimits {
+  std::size_t maxKeys;
+  std::size_t maxKeyLength;
+};
+
+// Keeps the values that pass the limits; `dropped` counts the others.
+template <class Convert>
+Values KeptValues(const nlohmann::json& object, KeyLimits limits, Convert convert, std::size_t* dropped = nullptr) {
   Values out;
+  std::size_t skipped = 0;
   if (object.is_object())
-    for (auto& [k, v] : object.items())
-      if (v.is_string()) out[k] = v.get<std::string>();
+    for (auto& [k, v] : object.items()) {
+      std::optional<std::string> text = convert(v);
+      if (!text) continue;
+      if (k.size() > limits.maxKeyLength || out.size() >= limits.maxKeys) {
+        ++skipped;
+        continue;
+      }
+      out[k] = std::move(*text);
+    }
+  if (dropped) *dropped = skipped;
   return out;
 }
+
+Values ValuesFrom(const nlohmann::json& object, KeyLimits limits) {
+  return KeptValues(object, limits, [](const nlohmann::json& v) -> std::optional<std::string> {
+    if (v.is_string()) return v.get<std::string>();
+    return std::nullopt;
+  });
+}
+
+// A reply parsed on the transfer thread.
+struct ParsedReply {
+  bool isObject = false;
+  Values values;
+  std::size_t dropped = 0;
+};
+
 
 }  // namespace
 
@@ -123,7 +156,7 @@ const char* ToString(FetchFailureReason reason) {
 }
 
 struct RemoteConfigClient::Core {
-  mutable std::mutex mutex;
+  mutable std::mutex mutex;  // never held across a disk access
   Values defaults;
   Values fetched;
   Values activated;
@@ -132,10 +165,24 @@ struct RemoteConfigClient::Core {
   RemoteConfigInfo info;
   int fetchesInFlight = 0;
   std::filesystem::path file;  // empty: nothing kept
-  WorkerThread worker;         // last member: stopped before the rest goes
+  DurableWriter* writer = nullptr;
+  KeyLimits limits{};
 
-  void Load() {
+  // Start-up: the cache of earlier runs, unless it is over `maxBytes`.
+  void Load(std::size_t maxBytes) {
     if (file.empty()) return;
+    RemoveLeftoverTemporaryFiles(file);
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec) return;
+    if (size > maxBytes) {
+      auto aside = file;
+      aside += ".too-large";
+      std::filesystem::rename(file, aside, ec);
+      Log::Warning("RemoteConfig: the cache " + file.string() + " is over " + std::to_string(maxBytes) +
+                   " bytes; set aside as " + aside.filename().string());
+      return;
+    }
     auto text = ReadWholeFile(file);
     if (!text) return;
     auto root = nlohmann::json::parse(*text, nullptr, false);
@@ -143,8 +190,8 @@ struct RemoteConfigClient::Core {
       Log::Warning("RemoteConfig: ignoring an unreadable cache " + file.string());
       return;
     }
-    fetched = ValuesFrom(root.value("fetched", nlohmann::json::object()));
-    activated = ValuesFrom(root.value("activated", nlohmann::json::object()));
+    fetched = ValuesFrom(root.value("fetched", nlohmann::json::object()), limits);
+    activated = ValuesFrom(root.value("activated", nlohmann::json::object()), limits);
     fetchedSinceActivation = root.value("fetched_since_activation", false);
     if (auto s = StatusFromText(root.value("last_fetch_status", ""))) info.lastFetchStatus = *s;
     info.lastFetchFailureReason = ReasonFromText(root.value("last_fetch_failure_reason", ""));
@@ -154,9 +201,8 @@ struct RemoteConfigClient::Core {
       info.throttledEndTime = FromUnixMs(t->get<long long>());
   }
 
-  // Called with the mutex held.
-  void Persist() {
-    if (file.empty()) return;
+  // Called with the mutex held: the cache's text, for the writer.
+  std::string CacheText() const {
     nlohmann::json root = {
         {"fetched", fetched},
         {"activated", activated},
@@ -167,27 +213,33 @@ struct RemoteConfigClient::Core {
         {"throttled_end_ms", ToUnixMs(info.throttledEndTime)},
     };
     if (info.fetchTime) root["fetch_time_ms"] = ToUnixMs(*info.fetchTime);
-    std::string error;
-    if (!WriteFileAtomically(file, root.dump(2) + "\n", &error)) Log::Warning("RemoteConfig: " + error);
+    return root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  }
+
+  void Persist(std::string text) {
+    if (!file.empty() && writer) writer->Replace(file, std::move(text));
   }
 
   // Ends one fetch: records the outcome, then ends the task (outside the lock).
   void EndFetch(const std::shared_ptr<ServiceTask>& task, LastFetchStatus status, FetchFailureReason reason,
                 std::string error) {
+    std::string text;
     {
       std::lock_guard lock(mutex);
       --fetchesInFlight;
       info.lastFetchStatus = fetchesInFlight > 0 ? LastFetchStatus::Pending : status;
       info.lastFetchFailureReason = reason;
-      Persist();
+      text = CacheText();
     }
+    Persist(std::move(text));
     if (status == LastFetchStatus::Success)
       task->Complete();
     else
       task->Fault(std::move(error));
   }
 
-  void OnAnswer(const std::shared_ptr<ServiceTask>& task, const HttpResponse& response, WallClock::TimePoint askedAt) {
+  void OnAnswer(const std::shared_ptr<ServiceTask>& task, const HttpResponse& response, ParsedReply& parsed,
+                WallClock::TimePoint askedAt) {
     if (response.networkError) {
       EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Error, "network error: " + response.error);
       return;
@@ -197,17 +249,18 @@ struct RemoteConfigClient::Core {
                "HTTP status " + std::to_string(response.status));
       return;
     }
-    auto root = nlohmann::json::parse(response.body, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    if (!parsed.isObject) {
       EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Other,
                "the answer is not a JSON object of key/value pairs");
       return;
     }
+    if (parsed.dropped > 0)
+      Log::Warning("RemoteConfig: " + std::to_string(parsed.dropped) + " keys of the answer dropped (over " +
+                   std::to_string(limits.maxKeys) + " keys, or longer than " + std::to_string(limits.maxKeyLength) +
+                   " characters)");
     {
       std::lock_guard lock(mutex);
-      fetched.clear();
-      for (auto& [k, v] : root.items())
-        if (!v.is_null()) fetched[k] = ToText(v);
+      fetched.swap(parsed.values);
       fetchedSinceActivation = true;
       info.fetchTime = askedAt;
     }
@@ -223,18 +276,25 @@ struct RemoteConfigClient::Core {
 };
 
 RemoteConfigClient::RemoteConfigClient(World& world) : world_(world), core_(std::make_shared<Core>()) {
-  HttpClient::Of(world);  // made first, so it goes last
+  HttpClient::Of(world);  // made first, so they go last
+  core_->writer = &DurableWriter::Of(world);
   const Settings& s = world.settings();
   url_ = ResolveUrl(s.GetString("remote_config.url"), s.GetString("paths.config_dir"));
-  defaultTimeoutSeconds_ = s.GetNumber("remote_config.fetch_timeout_s", kFallbackTimeoutSeconds);
-  core_->settings.fetchTimeoutMs = std::uint64_t(std::max(0.0, defaultTimeoutSeconds_) * 1000);
+  defaultTimeoutSeconds_ = ServiceSetting(s, "remote_config.fetch_timeout_s", kFallbackTimeoutSeconds, 0, 1e6);
+  latencySeconds_ = ServiceSetting(s, "remote_config.latency_s", kDefaultLatencySeconds, 0, 60);
+  maxReplyBytes_ = std::size_t(ServiceSetting(s, "remote_config.max_reply_bytes", kDefaultMaxReplyBytes, 1, 1e9));
+  maxKeys_ = std::size_t(ServiceSetting(s, "remote_config.max_keys", kDefaultMaxKeys, 0, 1e7));
+  maxKeyLength_ = std::size_t(ServiceSetting(s, "remote_config.max_key_length", kDefaultMaxKeyLength, 1, 1e6));
+  core_->limits = {maxKeys_, maxKeyLength_};
+  core_->settings.fetchTimeoutMs = std::uint64_t(defaultTimeoutSeconds_ * 1000);
   core_->settings.minimumFetchIntervalMs =
-      std::uint64_t(std::max(0.0, s.GetNumber("remote_config.minimum_fetch_interval_s", 0)) * 1000);
+      std::uint64_t(ServiceSetting(s, "remote_config.minimum_fetch_interval_s", 0, 0, 1e9) * 1000);
   if (!world.dataDir().empty()) core_->file = world.dataDir() / kCacheFile;
-  core_->Load();
+  // The cache holds two copies of a reply (fetched and activated), escaped.
+  core_->Load(4 * maxReplyBytes_ + 4096);
 }
 
-RemoteConfigClient::~RemoteConfigClient() { core_->worker.Stop(); }
+RemoteConfigClient::~RemoteConfigClient() = default;
 
 RemoteConfigClient& RemoteConfigClient::Of(World& world) {
   if (auto* client = world.Get<RemoteConfigClient>()) return *client;
@@ -255,14 +315,11 @@ RemoteConfigSettings RemoteConfigClient::settings() const {
 
 std::shared_ptr<ServiceTask> RemoteConfigClient::SetSettingsAsync(RemoteConfigSettings settings) {
   auto task = ServiceTask::Create();
-  Core* core = core_.get();
-  core->worker.Post([core, task, settings] {
-    {
-      std::lock_guard lock(core->mutex);
-      core->settings = settings;
-    }
-    task->Complete();
-  });
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->settings = settings;
+  }
+  world_.mainThread().BeginOperation(latencySeconds_)->Complete([task] { task->Complete(); });
   return task;
 }
 
@@ -272,7 +329,7 @@ std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync() {
 
 std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync(milliseconds cacheAge) {
   auto task = ServiceTask::Create();
-  Core* core = core_.get();
+  std::shared_ptr<Core> core = core_;
   WallClock::TimePoint now = WallClock::Of(world_).Now();
   double timeoutSeconds;
   {
@@ -281,8 +338,10 @@ std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync(milliseconds cacheAg
     if (cacheAge.count() > 0 && info.fetchTime && now - *info.fetchTime < cacheAge) {
       info.throttledEndTime = *info.fetchTime + cacheAge;
       ++core->fetchesInFlight;
-      core->worker.Post([core, task] {
-        core->EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Throttled, "fetch throttled");
+      std::weak_ptr<Core> weak = core;
+      world_.mainThread().BeginOperation(latencySeconds_)->Complete([weak, task] {
+        if (auto c = weak.lock())
+          c->EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Throttled, "fetch throttled");
       });
       return task;
     }
@@ -291,26 +350,48 @@ std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync(milliseconds cacheAg
     std::uint64_t ms = core->settings.fetchTimeoutMs;
     timeoutSeconds = ms > 0 ? double(ms) / 1000.0 : defaultTimeoutSeconds_;
   }
-  HttpRequestSpec spec;
-  spec.url = url_;
-  spec.timeoutSeconds = timeoutSeconds;
-  std::weak_ptr<Core> weak = core_;
-  HttpClient::Of(world_).SendInBackground(std::move(spec), [weak, task, now](const HttpResponse& response) {
-    if (auto core = weak.lock()) {
-      Core* c = core.get();
-      c->worker.Post([c, task, response, now] { c->OnAnswer(task, response, now); });
-    }
+  HttpRequestSpec request;
+  request.url = url_;
+  request.timeoutSeconds = timeoutSeconds;
+  request.latencySeconds = latencySeconds_;
+  request.maxReplyBytes = maxReplyBytes_;
+  auto parsed = std::make_shared<ParsedReply>();
+  KeyLimits limits = core->limits;
+  auto sent = HttpClient::Of(world_).Send(std::move(request), [parsed, limits](const HttpResponse& response) {
+    // Off the main thread: the parse of a reply of up to the size cap.
+    if (response.networkError || response.status < 200 || response.status > 299) return;
+    auto root = nlohmann::json::parse(response.body, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) return;
+    parsed->isObject = true;
+    parsed->values = KeptValues(
+        root, limits,
+        [](const nlohmann::json& v) -> std::optional<std::string> {
+          if (v.is_null()) return std::nullopt;
+          return ToText(v);
+        },
+        &parsed->dropped);
+  });
+  std::weak_ptr<Core> weak = core;
+  // The callback holds the request weakly: an abandoned request must not keep itself.
+  sent->OnCompleted([weak, task, weakSent = std::weak_ptr<HttpRequest>(sent), parsed, now] {
+    auto c = weak.lock();
+    auto request = weakSent.lock();
+    if (c && request) c->OnAnswer(task, request->response(), *parsed, now);
   });
   return task;
 }
 
 std::shared_ptr<ServiceTask> RemoteConfigClient::ActivateAsync() {
-  std::lock_guard lock(core_->mutex);
-  if (core_->fetchedSinceActivation) {
-    core_->activated = core_->fetched;
-    core_->fetchedSinceActivation = false;
-    core_->Persist();
+  std::string text;
+  {
+    std::lock_guard lock(core_->mutex);
+    if (core_->fetchedSinceActivation) {
+      core_->activated = core_->fetched;
+      core_->fetchedSinceActivation = false;
+      text = core_->CacheText();
+    }
   }
+  if (!text.empty()) core_->Persist(std::move(text));
   return ServiceTask::Completed();
 }
 

@@ -6,15 +6,26 @@
 // Fetched and activated values, the last fetch time and status live in
 // remote_config.json of the data directory across runs.
 //
-// Threads: calls come from the main thread; fetches, settings changes and
-// their continuations end on a worker thread of the client's own. Reads are
-// safe from any thread. Destroying the client abandons a fetch in flight: its
-// task never ends.
+// Limits: a reply over remote_config.max_reply_bytes is cut off and counts
+// as a failed fetch (the values stay as they were); of a reply, keys longer
+// than remote_config.max_key_length are dropped and no more than
+// remote_config.max_keys are kept. A cache file over its limit is set aside
+// unread, and temporary files a killed run left are removed on start.
+//
+// Timing: fetches and settings changes are operations of the World's
+// main-thread context (remote_config.latency_s of simulated latency, the
+// fetch's time-out on the same clock): they end on the main thread, in
+// headless runs on frames fixed by the clock, and continuations made with
+// ContinueWith run there too. The cache file is written by the World's
+// DurableWriter thread; reads take a lock that is never held across a disk
+// access. Destroying the client abandons a fetch in flight: its task never
+// ends. Calls come from the main thread; reads are safe from any thread.
 #pragma once
 #include "engine/net/ServiceTask.h"
 #include "engine/net/WallClock.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -70,7 +81,7 @@ public:
   void SetDefaults(const std::vector<std::pair<std::string, RemoteConfigValue>>& defaults);
 
   RemoteConfigSettings settings() const;
-  // Applied on the worker thread; the task ends there.
+  // Applied at once; the task ends with the operation's latency.
   std::shared_ptr<ServiceTask> SetSettingsAsync(RemoteConfigSettings settings);
 
   // With the default cache age (the minimum fetch interval).
@@ -98,12 +109,21 @@ public:
   // directory, and becomes file:// of the first that exists.
   static std::string ResolveUrl(const std::string& configured, const std::string& configDir = {});
 
+  static constexpr double kDefaultLatencySeconds = 0.05;
+  static constexpr double kDefaultMaxReplyBytes = 256 << 10;
+  static constexpr double kDefaultMaxKeys = 1000;
+  static constexpr double kDefaultMaxKeyLength = 256;
+
 private:
   struct Core;
 
   World& world_;
   std::string url_;
   double defaultTimeoutSeconds_;
+  double latencySeconds_;
+  std::size_t maxReplyBytes_;
+  std::size_t maxKeys_;
+  std::size_t maxKeyLength_;
   std::shared_ptr<Core> core_;
 };
 

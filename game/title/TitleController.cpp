@@ -80,7 +80,10 @@ void TitleController::Start() {
   auto* gm = GameManager::Instance();
   if (auto* settings = settingsCanvas(); settings && gm) settings->SetParameter(gm->isMusicOn(), gm->isSEOn());
 
-  if (world().time().time < kAnnouncementUntilSeconds) OfferAnnouncement();
+  if (world().time().time < kAnnouncementUntilSeconds && !OfferAnnouncement()) {
+    watchAnnouncement_ = true;
+    watchedText_ = AnnouncementText();
+  }
 
   ReviewDialog();
 
@@ -90,16 +93,32 @@ void TitleController::Start() {
   else engine::Log::Warning("TitleController: no CanvasATTDialog in the title scene");
 }
 
+void TitleController::Update() {
+  if (!watchAnnouncement_) return;
+  if (world().time().time >= kAnnouncementUntilSeconds) {
+    watchAnnouncement_ = false;
+    return;
+  }
+  std::string text = AnnouncementText();
+  if (text == watchedText_) return;
+  watchedText_ = std::move(text);
+  if (OfferAnnouncement()) watchAnnouncement_ = false;
+}
+
+std::string TitleController::AnnouncementText() const {
+  auto* config = FirebaseRemoteConfigVariables::Instance();
+  return config ? config->CommonDialog_contents() : std::string();
+}
+
 // Whatever goes wrong here (a text that is not JSON, a member of the wrong
 // type, a scene without the dialog) shows no dialog and leaves the rest of
 // the first frame to run.
-void TitleController::OfferAnnouncement() {
+bool TitleController::OfferAnnouncement() {
   try {
-    auto* config = FirebaseRemoteConfigVariables::Instance();
-    const std::string contents = config ? config->CommonDialog_contents() : std::string();
-    if (contents.empty()) return;
+    const std::string contents = AnnouncementText();
+    if (contents.empty()) return false;
     const auto record = Dialog::CommonDialogSettings::FromJson(contents);
-    if (!record.isDisplay) return;
+    if (!record.isDisplay) return false;
     engine::Canvas* dialogCanvas = canvasCommonDialog.get();
     Dialog* dialog = dialogCanvas ? dialogCanvas->GetComponent<Dialog>() : nullptr;
     if (!dialog) throw std::runtime_error("no CommonDialog on the announcement canvas");
@@ -108,7 +127,9 @@ void TitleController::OfferAnnouncement() {
       if (auto* title = self.get()) title->CommonDialogClosed();
     });
     dialogCanvas->gameObject()->SetActive(true);
+    return true;
   } catch (const std::exception&) {
+    return false;
   }
 }
 

@@ -54,6 +54,7 @@ public:
 
   void Awake() override;
   void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
   void TitleStart();
@@ -80,12 +81,19 @@ private:
   void SettingHandlerOnChangeMusicMode(bool val);
   void SettingHandlerOnChangeSEMode(bool val);
   void CommonDialogClosed() {}
-  void OfferAnnouncement();
+  // True when the dialog was set up and shown.
+  bool OfferAnnouncement();
+  std::string AnnouncementText() const;
   void ReviewDialog();
   UguiCanvasSettings* settingsCanvas() const;
 
   engine::Sequence seq;
   engine::Sequence seq2;
+  // The remote text may arrive after the first frame (the fetch is still
+  // under way on a first launch): until 30 s after launch a change of the
+  // text is offered as on the first frame.
+  bool watchAnnouncement_ = false;
+  std::string watchedText_;
 };
 
 }  // namespace Kavuri::Pondra

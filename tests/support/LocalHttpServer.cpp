@@ -13,6 +13,7 @@
 #endif
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -27,20 +28,39 @@ struct LocalHttpServer::Impl {
   std::condition_variable changed_;
   Mode mode_ = Mode::Ok;
   std::string body_ = "{}";
+  std::chrono::milliseconds delay_{0};
   std::vector<Received> received_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
 
   void Answer(const httplib::Request& q, httplib::Response& r) {
     std::unique_lock lock(mutex_);
     received_.push_back({q.method, q.target, q.body});
     changed_.notify_all();
+    if (mode_ != Mode::Drip && delay_.count() > 0)
+      if (changed_.wait_for(lock, delay_, [this] { return stopping_.load(); })) return;
     switch (mode_) {
       case Mode::Ok: r.status = 200; r.set_content(body_, "application/json"); break;
       case Mode::NotFound: r.status = 404; r.set_content("no such page", "text/plain"); break;
       case Mode::ServerError: r.status = 500; r.set_content("server error", "text/plain"); break;
       case Mode::NotJson: r.status = 200; r.set_content("<html>not json</html>", "text/html"); break;
+      case Mode::Redirect: r.set_redirect(body_, 302); break;
+      case Mode::Drip: {
+        auto body = std::make_shared<std::string>(body_);
+        auto pause = delay_;
+        r.status = 200;
+        r.set_chunked_content_provider("application/json", [this, body, pause](size_t offset, httplib::DataSink& sink) {
+          if (offset >= body->size() || stopping_) {
+            sink.done();
+            return true;
+          }
+          std::this_thread::sleep_for(pause);
+          size_t n = std::min<size_t>(4, body->size() - offset);
+          return sink.write(body->data() + offset, n);
+        });
+        break;
+      }
       case Mode::Hang:
-        changed_.wait(lock, [this] { return stopping_; });
+        changed_.wait(lock, [this] { return stopping_.load(); });
         r.status = 503;
         break;
     }
@@ -53,6 +73,9 @@ LocalHttpServer::LocalHttpServer() : impl_(std::make_unique<Impl>()) {
   d->server_.Post(".*", [d](const httplib::Request& q, httplib::Response& r) { d->Answer(q, r); });
   d->port_ = d->server_.bind_to_any_port("127.0.0.1");
   d->thread_ = std::thread([d] { d->server_.listen_after_bind(); });
+  // A stop that comes before the listening loop has started is lost, and the
+  // destructor would then wait for ever: return only once it runs.
+  while (!d->server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LocalHttpServer::~LocalHttpServer() {
@@ -75,6 +98,11 @@ void LocalHttpServer::SetMode(Mode mode) {
 void LocalHttpServer::SetBody(std::string body) {
   std::lock_guard lock(impl_->mutex_);
   impl_->body_ = std::move(body);
+}
+
+void LocalHttpServer::SetDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mutex_);
+  impl_->delay_ = delay;
 }
 
 std::vector<LocalHttpServer::Received> LocalHttpServer::requests() const {

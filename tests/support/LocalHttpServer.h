@@ -1,6 +1,7 @@
 // A real HTTP server on 127.0.0.1 for the network tests: every path answers
 // with the current mode (200 with a body, 404, 500, a body that is not JSON,
-// or no answer at all until the server stops) and every request is recorded.
+// a redirect, a body dripped out slowly, or no answer at all until the
+// server stops), optionally after a delay, and every request is recorded.
 #pragma once
 #include "engine/core/World.h"
 
@@ -16,7 +17,9 @@ namespace testing_support {
 // POST as its mode says, and records what it received.
 class LocalHttpServer {
 public:
-  enum class Mode { Ok, NotFound, ServerError, NotJson, Hang };
+  // Redirect: 302 to the body's text. Drip: the body a few bytes at a time,
+  // with a pause of the delay between pieces (not before the answer).
+  enum class Mode { Ok, NotFound, ServerError, NotJson, Hang, Redirect, Drip };
   struct Received {
     std::string method;
     std::string target;  // path and query as sent
@@ -32,6 +35,8 @@ public:
   std::string url(const std::string& path) const { return base() + path; }
   void SetMode(Mode mode);
   void SetBody(std::string body);
+  // Real time the server waits before it answers (0: none).
+  void SetDelay(std::chrono::milliseconds delay);
   std::vector<Received> requests() const;
   int requestCount() const;
   bool WaitForRequests(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
@@ -41,15 +46,14 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
-// Steps frames until `done` holds, for at most `limit` of real time (the
-// network answers in real time, not in frames).
+// Steps frames until `done` holds, for at most `maxFrames` frames. Network
+// operations end on frames fixed by the simulated clock (the frame waits for
+// a late answer), so this needs no real-time limit.
 template <class F>
-bool StepUntil(engine::World& world, F done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
+bool StepUntil(engine::World& world, F done, int maxFrames = 60 * 60) {
+  for (int i = 0; !done(); ++i) {
+    if (i >= maxFrames) return false;
     world.StepFrames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
 }

@@ -1,13 +1,24 @@
-// The analytics client: one JSON line per call in analytics.jsonl, the trace,
-// and the background upload that drops only what the server has taken.
+// The analytics client: one JSON line per call in analytics.jsonl (written by
+// the writer thread), the size limit that keeps the newest lines, the trace,
+// and the upload on the World's clock that drops only what the server has
+// taken.
 #include "engine/net/AnalyticsClient.h"
 
 #include "engine/net/DataFile.h"
+#include "engine/net/DurableWriter.h"
 #include "engine/net/WallClock.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -31,15 +42,10 @@ std::vector<json> LinesOf(const std::filesystem::path& file) {
   return lines;
 }
 
-// Waits in real time for the uploader (which runs on its own thread).
-template <class F>
-bool WaitFor(F done, std::chrono::milliseconds limit = 5s) {
-  auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+// The lines on disk once the writer thread has caught up.
+std::vector<json> LinesOnDisk(World& world, const std::filesystem::path& file) {
+  DurableWriter::Of(world).Flush();
+  return LinesOf(file);
 }
 
 TEST(AnalyticsClient, EachCallIsOneLineInTheDataDirectoryAndOneTraceLine) {
@@ -50,7 +56,7 @@ TEST(AnalyticsClient, EachCallIsOneLineInTheDataDirectoryAndOneTraceLine) {
   analytics.LogEvent("review_request_yes");
   analytics.LogEvent("ATTDialogCallback", {{"att_status", "authorized"}});
 
-  auto lines = LinesOf(tw.dataDir() / "analytics.jsonl");
+  auto lines = LinesOnDisk(tw.world(), tw.dataDir() / "analytics.jsonl");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], (json{{"time", "2024-05-01T12:34:56.789Z"}, {"session", analytics.sessionId()},
                             {"kind", "property"}, {"name", "app_version"}, {"value", "1.0.0"}}));
@@ -75,13 +81,36 @@ TEST(AnalyticsClient, LinesOfEarlierRunsAreKeptAndAppendedTo) {
   AnalyticsClient::Of(tw.world()).LogEvent("first");
   std::string firstSession = AnalyticsClient::Of(tw.world()).sessionId();
   tw.Restart();
+  std::ofstream(tw.dataDir() / "analytics.jsonl.tmp4242") << "a rewrite a killed run left";
   AnalyticsClient::Of(tw.world()).LogEvent("second");
-  auto lines = LinesOf(tw.dataDir() / "analytics.jsonl");
+  EXPECT_FALSE(std::filesystem::exists(tw.dataDir() / "analytics.jsonl.tmp4242"));
+  auto lines = LinesOnDisk(tw.world(), tw.dataDir() / "analytics.jsonl");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0]["name"], "first");
   EXPECT_EQ(lines[1]["name"], "second");
   EXPECT_NE(lines[0]["session"], lines[1]["session"]);
   EXPECT_EQ(AnalyticsClient::Of(tw.world()).pendingLines(), 2);
+}
+
+TEST(AnalyticsClient, PastTheSizeLimitTheFileKeepsTheNewestLines) {
+  testing_support::TestWorld tw;
+  tw->settings().Set("analytics.max_file_bytes", 4096);
+  auto& analytics = AnalyticsClient::Of(tw.world());
+  for (int i = 0; i < 200; ++i) analytics.LogEvent("event_" + std::to_string(i));
+  auto file = tw.dataDir() / "analytics.jsonl";
+  auto lines = LinesOnDisk(tw.world(), file);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LE(std::filesystem::file_size(file), 4096u);
+  EXPECT_EQ(lines.back()["name"], "event_199");
+  EXPECT_EQ(int(lines.size()), analytics.pendingLines());
+  // The kept lines are the newest ones, in order, with none missing.
+  int first = std::stoi(lines.front()["name"].get<std::string>().substr(6));
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i]["name"], "event_" + std::to_string(first + int(i)));
+
+  // A later run starts from the kept lines.
+  tw.Restart();
+  tw->settings().Set("analytics.max_file_bytes", 4096);
+  EXPECT_EQ(AnalyticsClient::Of(tw.world()).pendingLines(), int(lines.size()));
 }
 
 class AnalyticsUploadTest : public ::testing::Test {
@@ -96,16 +125,22 @@ protected:
   std::filesystem::path file() { return tw.dataDir() / "analytics.jsonl"; }
 };
 
-TEST_F(AnalyticsUploadTest, AFullBatchIsPostedAtOnceAndTheRestWhenFlushed) {
+TEST_F(AnalyticsUploadTest, AFullBatchIsPostedWithTheNextFrameAndTheRestWhenFlushed) {
   tw->settings().Set("analytics.upload_interval_s", 60);
   auto& analytics = AnalyticsClient::Of(tw.world());
   analytics.LogEvent("a");
   analytics.LogEvent("b");
   analytics.LogEvent("c");
-  ASSERT_TRUE(WaitFor([&] { return analytics.pendingLines() == 1; }));
+  tw.StepFrames(1);  // the full batch goes out; it ends 0.05 s later
+  EXPECT_EQ(analytics.pendingLines(), 3);
+  tw.StepFrames(3);
+  EXPECT_EQ(analytics.pendingLines(), 1);
   EXPECT_EQ(server.requestCount(), 1);
+  tw.StepFrames(60);
+  EXPECT_EQ(analytics.pendingLines(), 1);  // half a batch waits for the interval
   analytics.Flush();
-  ASSERT_TRUE(WaitFor([&] { return analytics.pendingLines() == 0; }));
+  tw.StepFrames(4);
+  EXPECT_EQ(analytics.pendingLines(), 0);
   auto posts = server.requests();
   ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts[0].method, "POST");
@@ -114,37 +149,98 @@ TEST_F(AnalyticsUploadTest, AFullBatchIsPostedAtOnceAndTheRestWhenFlushed) {
   EXPECT_EQ(first["name"], "a");
   EXPECT_EQ(std::count(posts[0].body.begin(), posts[0].body.end(), '\n'), 2);
   EXPECT_EQ(std::count(posts[1].body.begin(), posts[1].body.end(), '\n'), 1);
-  EXPECT_TRUE(LinesOf(file()).empty());
+  EXPECT_TRUE(LinesOnDisk(tw.world(), file()).empty());
+  EXPECT_EQ(tw.TraceOf("http").size(), 2u);
 }
 
-TEST_F(AnalyticsUploadTest, AFailedUploadKeepsTheLinesForTheNextTry) {
+TEST_F(AnalyticsUploadTest, AFailedUploadKeepsTheLinesUntilTheNextInterval) {
   server.SetMode(LocalHttpServer::Mode::ServerError);
   auto& analytics = AnalyticsClient::Of(tw.world());
   analytics.LogEvent("kept");
-  ASSERT_TRUE(server.WaitForRequests(1));
-  std::this_thread::sleep_for(50ms);
+  tw.StepFrames(6 + 3);  // the interval (0.1 s), then the answer
+  EXPECT_EQ(server.requestCount(), 1);
   EXPECT_EQ(analytics.pendingLines(), 1);
-  ASSERT_EQ(LinesOf(file()).size(), 1u);
+  ASSERT_EQ(LinesOnDisk(tw.world(), file()).size(), 1u);
 
   server.SetMode(LocalHttpServer::Mode::Ok);
-  ASSERT_TRUE(WaitFor([&] { return analytics.pendingLines() == 0; }));
+  tw.StepFrames(6 + 3);
+  EXPECT_EQ(analytics.pendingLines(), 0);
   auto posts = server.requests();
-  ASSERT_GE(posts.size(), 2u);
+  ASSERT_EQ(posts.size(), 2u);
   EXPECT_EQ(posts.back().body, posts.front().body);  // the same line, sent again
-  EXPECT_TRUE(LinesOf(file()).empty());
+  EXPECT_TRUE(LinesOnDisk(tw.world(), file()).empty());
 }
 
 TEST_F(AnalyticsUploadTest, LinesLeftByAnOfflineRunAreUploadedByTheNext) {
   server.SetMode(LocalHttpServer::Mode::Hang);
   AnalyticsClient::Of(tw.world()).LogEvent("offline");
+  tw.StepFrames(6);
   ASSERT_TRUE(server.WaitForRequests(1));
   tw.Restart();  // the hanging upload is abandoned with its world
   SetUp();
   ASSERT_EQ(LinesOf(file()).size(), 1u);
   server.SetMode(LocalHttpServer::Mode::Ok);
   auto& analytics = AnalyticsClient::Of(tw.world());
-  ASSERT_TRUE(WaitFor([&] { return analytics.pendingLines() == 0; }));
+  tw.StepFrames(6 + 3);
+  EXPECT_EQ(analytics.pendingLines(), 0);
   EXPECT_EQ(json::parse(server.requests().back().body)["name"], "offline");
+}
+
+}  // namespace
+
+namespace {
+
+// The number in an event name "e123".
+long long EventNumber(const json& line) { return std::stoll(line["name"].get<std::string>().substr(1)); }
+
+TEST(AnalyticsClient, AClientKilledAtRandomMomentsLeavesWholeConsecutiveLinesWithinTheLimit) {
+  constexpr int kRounds = 100;
+  constexpr std::size_t kLimit = 8192;  // small, so that the file is cut and rewritten often
+  testing_support::TempDir dir;
+  auto file = dir.path() / "analytics.jsonl";
+  auto start = [&] {
+    WorldConfig config;
+    config.dataDir = dir.path();
+    config.settings.Set("analytics.max_file_bytes", double(kLimit));
+    return config;
+  };
+  std::mt19937 rng(20241224);
+  std::uniform_int_distribution<int> delay(0, 5000);
+  long long last = -1;
+  for (int round = 0; round < kRounds; ++round) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Carries on from the newest line on disk, as a relaunch would.
+      World world(start());
+      auto lines = LinesOf(file);
+      long long k = lines.empty() ? 0 : EventNumber(lines.back()) + 1;
+      auto& analytics = AnalyticsClient::Of(world);
+      for (;; ++k) analytics.LogEvent("e" + std::to_string(k));
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    std::vector<json> lines;
+    ASSERT_NO_THROW(lines = LinesOf(file)) << "a torn line";
+    if (lines.empty()) continue;
+    EXPECT_LE(std::filesystem::file_size(file), kLimit);
+    for (size_t i = 1; i < lines.size(); ++i)
+      ASSERT_EQ(EventNumber(lines[i]), EventNumber(lines[i - 1]) + 1) << "a gap or a reordering";
+    ASSERT_GE(EventNumber(lines.back()), last);
+    last = EventNumber(lines.back());
+  }
+  EXPECT_GT(last, 0);
+  {
+    World relaunch(start());  // removes what the last killed rewrite left
+    AnalyticsClient::Of(relaunch);
+  }
+  for (auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("analytics.jsonl.tmp")) << entry.path();
+  RecordProperty("last_event", std::to_string(last));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The HTTP client against a real server on 127.0.0.1: answers of every kind,
-// the time-out, files, the main-thread completion, frame tasks, the trace and
-// a clean shutdown with a transfer still hanging.
+// the frame each request ends on (its latency and time-out on the simulated
+// clock), the reply cap, files, frame tasks, the trace and a clean shutdown
+// with a transfer still hanging.
 #include "engine/net/HttpClient.h"
 
 #include "tests/support/LocalHttpServer.h"
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <future>
 
 using namespace engine;
 using testing_support::LocalHttpServer;
@@ -36,6 +36,15 @@ protected:
     auto request = http.Get(url, timeout);
     EXPECT_TRUE(StepUntil(world, [&] { return request->isDone(); }));
     return request;
+  }
+  // Frames stepped until the request is done (each frame is 1/60 s).
+  int FramesUntilDone(const std::shared_ptr<HttpRequest>& request, int maxFrames = 60 * 60) {
+    int frames = 0;
+    while (!request->isDone() && frames < maxFrames) {
+      world.StepFrames(1);
+      ++frames;
+    }
+    return frames;
   }
 };
 
@@ -68,17 +77,34 @@ INSTANTIATE_TEST_SUITE_P(Answers, HttpAnswerTest,
                                            AnswerCase{"notJson", LocalHttpServer::Mode::NotJson, 200, "<html>not json</html>"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HttpClientTest, AServerThatNeverAnswersEndsInANetworkErrorAfterTheTimeOut) {
+TEST_F(HttpClientTest, ARequestEndsOnTheFrameOfItsLatencyHoweverLateTheRealAnswer) {
+  struct Case {
+    double latency;
+    std::chrono::milliseconds serverDelay;
+    int frames;
+  };
+  for (auto c : {Case{-1, std::chrono::milliseconds(0), 3}, Case{-1, std::chrono::milliseconds(300), 3},
+                 Case{0.5, std::chrono::milliseconds(0), 30}, Case{0, std::chrono::milliseconds(100), 1}}) {
+    SCOPED_TRACE(testing::Message() << "latency " << c.latency << " s, server delay " << c.serverDelay.count() << " ms");
+    server.SetDelay(c.serverDelay);
+    HttpRequestSpec options;
+    options.url = server.url("/");
+    options.timeoutSeconds = 10;
+    options.latencySeconds = c.latency;  // negative: http.latency_s, 0.05 s by default
+    auto request = http.Send(options);
+    EXPECT_EQ(FramesUntilDone(request), c.frames);
+    EXPECT_EQ(request->responseCode(), 200);
+  }
+}
+
+TEST_F(HttpClientTest, AServerThatNeverAnswersEndsInATimeOutAtStartPlusTheTimeOutOfTheSimulatedClock) {
   server.SetMode(LocalHttpServer::Mode::Hang);
-  auto started = std::chrono::steady_clock::now();
-  auto request = http.Get(server.url("/hang"), 1);
-  ASSERT_TRUE(StepUntil(world, [&] { return request->isDone(); }));
-  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  auto request = http.Get(server.url("/hang"), 0.5);
+  EXPECT_EQ(FramesUntilDone(request), 30);
   EXPECT_TRUE(request->isNetworkError());
   EXPECT_NE(request->error().find("timed out"), std::string::npos) << request->error();
   EXPECT_EQ(request->responseCode(), 0);
-  EXPECT_GE(waited, 0.95);
-  EXPECT_LT(waited, 4.0);
+  EXPECT_EQ(http.pendingTransfers(), 0);  // the real transfer was abandoned
 }
 
 TEST_F(HttpClientTest, TheMaximumTimeOutSettingBoundsLongerTimeOuts) {
@@ -86,12 +112,36 @@ TEST_F(HttpClientTest, TheMaximumTimeOutSettingBoundsLongerTimeOuts) {
   HttpClient bounded(world);
   EXPECT_EQ(bounded.maxTimeout(), 0.3);
   server.SetMode(LocalHttpServer::Mode::Hang);
-  auto started = std::chrono::steady_clock::now();
   auto request = bounded.Get(server.url("/hang"), 30);
-  ASSERT_TRUE(StepUntil(world, [&] { return request->isDone(); }));
+  EXPECT_EQ(FramesUntilDone(request), 18);
   EXPECT_TRUE(request->isNetworkError());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   EXPECT_EQ(request->timeoutSeconds(), 30);  // what was asked for
+}
+
+TEST_F(HttpClientTest, AReplyOverItsCapEndsAsANetworkErrorAndOneAtTheCapIsKept) {
+  struct Case {
+    LocalHttpServer::Mode mode;  // Ok declares the length; Drip sends chunks without one
+    std::size_t bodyBytes;
+    bool kept;
+  };
+  for (auto c : {Case{LocalHttpServer::Mode::Ok, 64, true}, Case{LocalHttpServer::Mode::Ok, 65, false},
+                 Case{LocalHttpServer::Mode::Drip, 64, true}, Case{LocalHttpServer::Mode::Drip, 65, false}}) {
+    SCOPED_TRACE(testing::Message() << (c.mode == LocalHttpServer::Mode::Ok ? "declared " : "chunked ")
+                                    << c.bodyBytes << " bytes");
+    server.SetMode(c.mode);
+    server.SetBody(std::string(c.bodyBytes, 'x'));
+    HttpRequestSpec options;
+    options.url = server.url("/big");
+    options.timeoutSeconds = 10;
+    options.maxReplyBytes = 64;
+    auto request = http.Send(options);
+    FramesUntilDone(request);
+    EXPECT_EQ(request->isNetworkError(), !c.kept);
+    EXPECT_EQ(request->text().size(), c.kept ? c.bodyBytes : 0u);
+    if (!c.kept) {
+      EXPECT_EQ(request->error(), "reply larger than 64 bytes");
+    }
+  }
 }
 
 TEST_F(HttpClientTest, AClosedPortIsANetworkError) {
@@ -127,11 +177,10 @@ TEST_F(HttpClientTest, ARequestCompletesOnTheMainThreadOnlyWhenAFrameDrainsItsAn
   auto request = http.Get(server.url("/"), 5);
   std::thread::id completedOn;
   request->OnCompleted([&] { completedOn = std::this_thread::get_id(); });
-  ASSERT_TRUE(server.WaitForRequests(1));
-  // The answer arrives on the transfer thread; nothing changes until a frame runs.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  world.StepFrames(2);  // however soon the answer came, its frame has not
   EXPECT_FALSE(request->isDone());
-  ASSERT_TRUE(StepUntil(world, [&] { return request->isDone(); }));
+  world.StepFrames(1);
+  EXPECT_TRUE(request->isDone());
   EXPECT_EQ(completedOn, std::this_thread::get_id());
 }
 
@@ -166,44 +215,42 @@ TEST_F(HttpClientTest, EveryEndedRequestIsTraced) {
   EXPECT_NE(lines[1]["error"].get<std::string>(), "");
 }
 
-TEST_F(HttpClientTest, BackgroundRequestsPostTheirBodyAndAnswerOffTheMainThread) {
-  std::promise<std::pair<HttpResponse, std::thread::id>> answered;
-  HttpRequestSpec spec;
-  spec.method = "POST";
-  spec.url = server.url("/upload");
-  spec.body = "line 1\nline 2\n";
-  spec.contentType = "application/x-ndjson";
-  spec.timeoutSeconds = 5;
-  http.SendInBackground(spec, [&](const HttpResponse& r) { answered.set_value({r, std::this_thread::get_id()}); });
-  auto future = answered.get_future();
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  auto [response, thread] = future.get();
-  EXPECT_EQ(response.status, 200);
-  EXPECT_NE(thread, std::this_thread::get_id());
+TEST_F(HttpClientTest, APostSendsItsBodyAndItsHookSeesTheAnswerOffTheMainThreadFirst) {
+  HttpRequestSpec options;
+  options.method = "POST";
+  options.url = server.url("/upload");
+  options.body = "line 1\nline 2\n";
+  options.contentType = "application/x-ndjson";
+  options.timeoutSeconds = 5;
+  std::atomic<bool> hookRan{false};
+  std::thread::id hookThread;
+  auto request = http.Send(options, [&](const HttpResponse& r) {
+    hookThread = std::this_thread::get_id();
+    hookRan = r.status == 200;
+  });
+  request->OnCompleted([&] { EXPECT_TRUE(hookRan); });
+  ASSERT_TRUE(StepUntil(world, [&] { return request->isDone(); }));
+  EXPECT_NE(hookThread, std::this_thread::get_id());
   ASSERT_EQ(server.requestCount(), 1);
   EXPECT_EQ(server.requests()[0].method, "POST");
   EXPECT_EQ(server.requests()[0].body, "line 1\nline 2\n");
-  // Its trace line comes on the main thread with the next frame.
-  EXPECT_TRUE(tw.TraceOf("http").empty());
-  world.StepFrames(1);
   EXPECT_EQ(tw.TraceOf("http").size(), 1u);
 }
 
-TEST_F(HttpClientTest, DestroyingTheWorldWithARequestHangingJoinsPromptlyAndCallsNothing) {
+TEST_F(HttpClientTest, DestroyingTheWorldWithRequestsHangingCallsNothing) {
   server.SetMode(LocalHttpServer::Mode::Hang);
-  std::atomic<bool> called{false};
-  HttpRequestSpec spec;
-  spec.url = server.url("/hang");
-  spec.timeoutSeconds = 30;
-  http.SendInBackground(spec, [&](const HttpResponse&) { called = true; });
-  auto request = http.Get(server.url("/hang"), 30);
+  std::atomic<bool> hookCalled{false};
+  HttpRequestSpec options;
+  options.url = server.url("/hang");
+  options.timeoutSeconds = 30;
+  auto first = http.Send(options, [&](const HttpResponse&) { hookCalled = true; });
+  auto second = http.Get(server.url("/hang"), 0);
   ASSERT_TRUE(server.WaitForRequests(2));
   EXPECT_EQ(http.pendingTransfers(), 2);
-  auto started = std::chrono::steady_clock::now();
-  tw.Restart();  // the old world and its client go
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), 2.0);
-  EXPECT_FALSE(called);
-  EXPECT_FALSE(request->isDone());
+  tw.Restart();  // the old world and its client go; the transfers are abandoned
+  EXPECT_FALSE(hookCalled);
+  EXPECT_FALSE(first->isDone());
+  EXPECT_FALSE(second->isDone());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/net/JavaBridge.h"
 
 #include "engine/net/DataFile.h"
+#include "engine/net/DurableWriter.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ TEST(JavaBridge, TheUserIdIsMadeOnceAndKeptInTheDataDirectory) {
   std::string id = helper.CallStatic<std::string>("getUserId");
   EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))) << id;
   EXPECT_EQ(helper.CallStatic<std::string>("getUserId"), id);
+  DurableWriter::Of(tw.world()).Flush();
   EXPECT_EQ(ReadWholeFile(tw.dataDir() / JavaBridge::kUserIdFile), id + "\n");
 
   tw.Restart();
@@ -31,6 +33,7 @@ TEST(JavaBridge, ADamagedIdFileIsReplacedByANewId) {
   WriteFileAtomically(tw.dataDir() / JavaBridge::kUserIdFile, "not an id!\n");
   std::string id = JavaBridge::Of(tw.world()).UserId();
   EXPECT_EQ(id.size(), 36u);
+  DurableWriter::Of(tw.world()).Flush();
   EXPECT_EQ(ReadWholeFile(tw.dataDir() / JavaBridge::kUserIdFile), id + "\n");
 }
 
@@ -89,6 +92,24 @@ TEST(JavaBridge, ClassesCanBeAddedWithConstructorsAndInstanceMethods) {
   EXPECT_EQ(instance->Call<int>("isReady", std::string("activity")), 1);
   bridge.RemoveClass("com.example.Helper");
   EXPECT_FALSE(bridge.HasClass("com.example.Helper"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string FirstLaunchUserId(unsigned long long seed, bool seeded) {
+  engine::WorldConfig config;  // no data directory: a first launch every time
+  config.seed = seed;
+  config.seeded = seeded;
+  engine::World world(config);
+  return engine::JavaBridge::Of(world).UserId();
+}
+
+TEST(JavaBridge, AGivenSeedMakesTheSameUserIdAndWithoutOneItIsTrulyRandom) {
+  EXPECT_EQ(FirstLaunchUserId(7, true), FirstLaunchUserId(7, true));
+  EXPECT_NE(FirstLaunchUserId(7, true), FirstLaunchUserId(8, true));
+  EXPECT_NE(FirstLaunchUserId(7, false), FirstLaunchUserId(7, false));
 }
 
 }  // namespace

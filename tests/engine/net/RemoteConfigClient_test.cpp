@@ -1,9 +1,12 @@
 // The remote-configuration client: defaults and typed reads, fetch and
 // activate over real HTTP, every failure with its reason, throttling, the
-// worker-thread completion and what survives a restart.
+// frame each call ends on, the limits on replies, keys and the cache, and
+// what survives a restart.
 #include "engine/net/RemoteConfigClient.h"
 
 #include "engine/base/Assets.h"
+#include "engine/net/DataFile.h"
+#include "engine/net/DurableWriter.h"
 #include "engine/net/WallClock.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestWorld.h"
@@ -11,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <future>
+#include <ostream>
 
 using namespace engine;
 using namespace std::chrono_literals;
@@ -23,6 +26,7 @@ namespace {
 struct Ended {
   ServiceTask::State state;
   std::thread::id thread;
+  int frames;  // stepped from the start to the end
 };
 
 class RemoteConfigClientTest : public ::testing::Test {
@@ -43,14 +47,16 @@ protected:
   World& world() { return tw->world(); }
   RemoteConfigClient& client() { return RemoteConfigClient::Of(world()); }
 
-  // Starts the fetch and waits (real time) for its continuation.
+  // Starts the fetch and steps frames until its continuation has run.
   Ended FetchAndWait(std::optional<std::chrono::milliseconds> cacheAge = std::nullopt) {
     auto task = cacheAge ? client().FetchAsync(*cacheAge) : client().FetchAsync();
-    std::promise<Ended> ended;
-    task->ContinueWith([&](const ServiceTask& t) { ended.set_value({t.state(), std::this_thread::get_id()}); });
-    auto future = ended.get_future();
-    EXPECT_EQ(future.wait_for(5s), std::future_status::ready);
-    return future.get();
+    std::optional<Ended> ended;
+    task->ContinueWith([&](const ServiceTask& t) { ended = Ended{t.state(), std::this_thread::get_id(), 0}; });
+    int frames = 0;
+    EXPECT_TRUE(testing_support::StepUntil(world(), [&] { return ended.has_value() || (++frames, false); }));
+    if (!ended) return {ServiceTask::State::Running, {}, frames};
+    ended->frames = frames;
+    return *ended;
   }
 };
 
@@ -76,6 +82,8 @@ struct ConversionCase {
   std::optional<bool> boolean;
   std::optional<long long> integer;
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.json; }
 
 class RemoteConfigConversionTest : public RemoteConfigClientTest,
                                    public ::testing::WithParamInterface<ConversionCase> {};
@@ -108,7 +116,8 @@ TEST_F(RemoteConfigClientTest, FetchedValuesCountOnlyOnceActivated) {
   server.SetBody(R"({"Banner_on": false, "extra": "x"})");
   Ended ended = FetchAndWait();
   EXPECT_EQ(ended.state, ServiceTask::State::Completed);
-  EXPECT_NE(ended.thread, std::this_thread::get_id());
+  EXPECT_EQ(ended.thread, std::this_thread::get_id());
+  EXPECT_EQ(ended.frames, 3);  // remote_config.latency_s: 0.05 s by default
   EXPECT_EQ(client().info().lastFetchStatus, LastFetchStatus::Success);
   EXPECT_EQ(client().GetBoolean("Banner_on"), true);
   EXPECT_TRUE(client().ActivateAsync()->IsCompleted());
@@ -123,14 +132,18 @@ struct FailureCase {
   FetchFailureReason reason;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class RemoteConfigFailureTest : public RemoteConfigClientTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(RemoteConfigFailureTest, AFailedFetchFaultsOnTheWorkerAndKeepsTheValues) {
+TEST_P(RemoteConfigFailureTest, AFailedFetchFaultsOnTheMainThreadAndKeepsTheValues) {
   client().SetDefaults({{"Banner_on", RemoteConfigValue(true)}});
   server.SetMode(GetParam().mode);
   Ended ended = FetchAndWait();
   EXPECT_EQ(ended.state, ServiceTask::State::Faulted);
-  EXPECT_NE(ended.thread, std::this_thread::get_id());
+  EXPECT_EQ(ended.thread, std::this_thread::get_id());
+  // The time-out (1 s) counts on the simulated clock; every other end comes with the latency.
+  EXPECT_EQ(ended.frames, GetParam().mode == LocalHttpServer::Mode::Hang ? 60 : 3);
   RemoteConfigInfo info = client().info();
   EXPECT_EQ(info.lastFetchStatus, LastFetchStatus::Failure);
   EXPECT_EQ(info.lastFetchFailureReason, GetParam().reason);
@@ -159,7 +172,7 @@ TEST_F(RemoteConfigClientTest, AFetchWithinTheMinimumIntervalIsThrottledUntilIts
   WallClock::Of(world()).Shift(30min);
   Ended second = FetchAndWait();
   EXPECT_EQ(second.state, ServiceTask::State::Faulted);
-  EXPECT_NE(second.thread, std::this_thread::get_id());
+  EXPECT_EQ(second.frames, 3);
   RemoteConfigInfo info = client().info();
   EXPECT_EQ(info.lastFetchStatus, LastFetchStatus::Failure);
   EXPECT_EQ(info.lastFetchFailureReason, FetchFailureReason::Throttled);
@@ -175,24 +188,23 @@ TEST_F(RemoteConfigClientTest, AFetchWithinTheMinimumIntervalIsThrottledUntilIts
   EXPECT_EQ(server.requestCount(), 3);
 }
 
-TEST_F(RemoteConfigClientTest, SettingsChangeOnTheWorkerAndTheTimeOutFollowsThem) {
+TEST_F(RemoteConfigClientTest, SettingsChangeAtOnceTheirTaskEndsWithTheLatencyAndTheTimeOutFollowsThem) {
   RemoteConfigSettings settings = client().settings();
   EXPECT_EQ(settings.fetchTimeoutMs, 1000u);
   EXPECT_EQ(settings.minimumFetchIntervalMs, 3600000u);
   settings.minimumFetchIntervalMs = 0;
   settings.fetchTimeoutMs = 200;
-  std::promise<std::thread::id> applied;
-  client().SetSettingsAsync(settings)->ContinueWith(
-      [&](const ServiceTask&) { applied.set_value(std::this_thread::get_id()); });
-  auto future = applied.get_future();
-  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
-  EXPECT_NE(future.get(), std::this_thread::get_id());
+  auto task = client().SetSettingsAsync(settings);
   EXPECT_EQ(client().settings().minimumFetchIntervalMs, 0u);
+  world().StepFrames(2);
+  EXPECT_FALSE(task->IsEnded());
+  world().StepFrames(1);
+  EXPECT_TRUE(task->IsCompleted());
 
   server.SetMode(LocalHttpServer::Mode::Hang);
-  auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(FetchAndWait().state, ServiceTask::State::Faulted);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 900ms);
+  Ended ended = FetchAndWait();
+  EXPECT_EQ(ended.state, ServiceTask::State::Faulted);
+  EXPECT_EQ(ended.frames, 12);  // 0.2 s
 }
 
 TEST_F(RemoteConfigClientTest, AMainThreadContinuationRunsInTheNextFrame) {
@@ -233,6 +245,51 @@ TEST_F(RemoteConfigClientTest, AnUnreadableCacheFileStartsEmpty) {
   EXPECT_EQ(c.GetString("a"), std::nullopt);
   EXPECT_EQ(c.info().lastFetchFailureReason, FetchFailureReason::None);
   EXPECT_TRUE(fresh->log().Contains("unreadable cache"));
+}
+
+TEST_F(RemoteConfigClientTest, AReplyOverTheCapIsAFailedFetchAndTheDefaultsStay) {
+  world().settings().Set("remote_config.max_reply_bytes", 1000);
+  client().SetDefaults({{"Banner_on", RemoteConfigValue(true)}});
+  server.SetBody(R"({"Banner_on": false, "pad": ")" + std::string(1000, 'x') + "\"}");
+  EXPECT_EQ(FetchAndWait().state, ServiceTask::State::Faulted);
+  EXPECT_EQ(client().info().lastFetchFailureReason, FetchFailureReason::Error);
+  client().ActivateAsync();
+  EXPECT_EQ(client().GetBoolean("Banner_on"), true);
+}
+
+TEST_F(RemoteConfigClientTest, KeysPastTheCountOrTheLengthLimitAreDroppedWithAWarning) {
+  world().settings().Set("remote_config.max_keys", 3);
+  world().settings().Set("remote_config.max_key_length", 8);
+  // Keys come in their sorted order: a, b, c are kept; d is one too many.
+  server.SetBody(R"({"d": "4", "a": "1", "c": "3", "b": "2", "muchtoolongkey": "x"})");
+  ASSERT_EQ(FetchAndWait().state, ServiceTask::State::Completed);
+  client().ActivateAsync();
+  EXPECT_EQ(client().GetString("a"), "1");
+  EXPECT_EQ(client().GetString("c"), "3");
+  EXPECT_EQ(client().GetString("d"), std::nullopt);
+  EXPECT_EQ(client().GetString("muchtoolongkey"), std::nullopt);
+  EXPECT_TRUE(tw->log().Contains("2 keys of the answer dropped"));
+}
+
+TEST_F(RemoteConfigClientTest, TheCacheIsWrittenOffTheMainThreadAndAnOversizedOneIsSetAside) {
+  server.SetBody(R"({"a": "kept"})");
+  ASSERT_EQ(FetchAndWait().state, ServiceTask::State::Completed);
+  client().ActivateAsync();
+  DurableWriter::Of(world()).Flush();
+  auto cache = tw->dataDir() / "remote_config.json";
+  ASSERT_TRUE(ReadWholeFile(cache));
+  EXPECT_NE(ReadWholeFile(cache)->find("kept"), std::string::npos);
+
+  // A cache far over four replies' worth, and a temporary file of a killed run.
+  std::ofstream(cache) << R"({"activated": {"a": ")" << std::string(20000, 'x') << R"("}})";
+  std::ofstream(tw->dataDir() / "remote_config.json.tmp4242") << "half";
+  tw->Restart();
+  Configure(world());
+  world().settings().Set("remote_config.max_reply_bytes", 1000);
+  EXPECT_FALSE(client().GetString("a").has_value());
+  EXPECT_TRUE(tw->log().Contains("set aside"));
+  EXPECT_FALSE(std::filesystem::exists(tw->dataDir() / "remote_config.json.tmp4242"));
+  EXPECT_TRUE(std::filesystem::exists(tw->dataDir() / "remote_config.json.too-large"));
 }
 
 TEST(RemoteConfigUrl, RelativePathsResolveBesideTheAssetRootsAndOthersStay) {

@@ -64,9 +64,8 @@ protected:
       logLinesAtEnd = tw.log().lines().size();
     });
     ASSERT_TRUE(StepUntil(world, [&] { return endCalls > 0; }));
-    // Anything that would come twice has had its chance.
-    std::this_thread::sleep_for(50ms);
-    world.StepFrames(5);
+    // Anything that would come twice has had its chance (2 s of the clock).
+    world.StepFrames(120);
   }
 
   std::vector<std::string> FetchLog() {
@@ -277,8 +276,7 @@ TEST_F(RemoteConfigVariablesTest, DestroyingTheObjectDuringAFetchDropsTheCallbac
   config->Fetch([&] { ++endCalls; });
   ASSERT_TRUE(server.WaitForRequests(1));
   world.DestroyImmediate(config->gameObject());
-  std::this_thread::sleep_for(1200ms);  // past the 1 s time-out
-  world.StepFrames(5);
+  world.StepFrames(75);  // past the 1 s time-out of the simulated clock
   EXPECT_EQ(endCalls, 0);
   EXPECT_EQ(FirebaseRemoteConfigVariables::Instance(), nullptr);
 }

@@ -56,11 +56,12 @@ protected:
   testing_support::LogCapture& log() { return tw->log(); }
   engine::WallClock::TimePoint Now() { return engine::WallClock::Of(world()).Now(); }
 
-  // Runs frames until the request's answer (or error) has been logged.
+  // Runs frames until the request's answer (or error) has been logged: the
+  // frame its simulated latency gives it waits for the server.
   void WaitForTheAnswer(int requests) {
-    ASSERT_TRUE(server.WaitForRequests(requests));
     ASSERT_TRUE(StepUntil(world(), [&] { return engine::HttpClient::Of(world()).pendingTransfers() == 0; }));
     world().StepFrames(3);
+    ASSERT_EQ(server.requestCount(), requests);
   }
   // A trip to the background and back, `minutes` long on the calendar.
   void BackgroundFor(double minutes) {
@@ -138,9 +139,11 @@ TEST_F(AccessLoggerTest, HttpErrorStatusesAreLoggedWithTheirBody) {
 TEST_F(AccessLoggerTest, ASilentServerEndsInTheNetworkErrorAndIsNotAskedAgainBeforeTheInterval) {
   engine::HttpClient::Of(world()).SetMaxTimeout(1);  // the 10 s time-out, shortened for the test
   server.SetMode(LocalHttpServer::Mode::Hang);
+  world().StepFrames(1);  // sent on the first frame: it times out 1 s later on the simulated clock
+  world().StepFrames(59);
+  EXPECT_FALSE(log().Contains("timed out"));
   world().StepFrames(1);
-  ASSERT_TRUE(server.WaitForRequests(1));
-  ASSERT_TRUE(StepUntil(world(), [&] { return log().Contains("timed out"); }));
+  EXPECT_TRUE(log().Contains("timed out"));
   EXPECT_EQ(log().Count("Response Code:0"), 0);
   EXPECT_FALSE(log().Contains("Response Code:"));
   BackgroundFor(1);
@@ -188,7 +191,8 @@ TEST_P(AccessLogIntervalTest, TheSixtyMinuteCheckOnTheStoredTime) {
     WaitForTheAnswer(1);
     EXPECT_NE(world().prefs().GetString(kSendTime), stored);
   } else {
-    std::this_thread::sleep_for(50ms);
+    world().StepFrames(5);  // past the latency a request would have ended with
+    EXPECT_TRUE(tw->TraceOf("http").empty());
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_EQ(world().prefs().GetString(kSendTime), stored);
   }
@@ -235,7 +239,6 @@ TEST_F(AccessLoggerTest, ASecondLaunchAtOnceSendsNoLog) {
 TEST_F(AccessLoggerTest, OnADesktopTheMissingJavaHelperEndsTheSendAfterTheTimeIsRecorded) {
   Launch("Japanese", "desktop");
   world().StepFrames(5);
-  std::this_thread::sleep_for(50ms);
   EXPECT_EQ(log().Count("SendLog"), 1);
   EXPECT_EQ(server.requestCount(), 0);
   EXPECT_TRUE(log().Contains("java.lang.ClassNotFoundException: com.kavuri.util.KavuriAccessLogUtility"));

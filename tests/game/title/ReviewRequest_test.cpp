@@ -128,10 +128,11 @@ TEST_F(ReviewRequestTest, SwitchedOffRemotelyItStillCountsTheVisits) {
 }
 
 TEST_F(ReviewRequestTest, AnEndCountOfZeroNeverAsksAndSaysNeverOnEveryVisit) {
+  // The first visit's check runs before the first fetch has ended, with the defaults.
   Launch(WithRemote({{"ReviewRequest_endCount", 0}}));
-  t->VisitAgain();
-  t->VisitAgain();
-  EXPECT_FALSE(PromptShown());
+  EXPECT_TRUE(t->Analytics("review_request").empty());
+  for (int visit = 0; visit < 3; ++visit) t->VisitAgain();
+  EXPECT_FALSE(PromptShown()) << "not even on the fourth visit";
   EXPECT_EQ(t->Analytics("review_request"),
             (std::vector<std::string>{"property:never", "property:never", "property:never"}));
 }

@@ -62,6 +62,23 @@ TEST(TitleAnnouncement, TheDialogIsFilledAsGivenWithTheTwoButtonRow) {
   EXPECT_TRUE(t.FindPath("CanvasCommonDialog/CommonDialog/Frame/2Button")->activeSelf());
 }
 
+TEST(TitleAnnouncement, ATextThatArrivesAfterTheFirstFrameIsStillOfferedOnThatVisit) {
+  TitleFixture t(WithRemote({{"CommonDialog_contents", kTwoButtons}}));
+  t.Launch(true);
+  EXPECT_EQ(t.Active("CanvasCommonDialog"), nullptr) << "the fetch is still under way at the first frame";
+  EXPECT_TRUE(t.game.StepUntil([&] { return t.Active("CanvasCommonDialog") != nullptr; }, 2));
+}
+
+TEST(TitleAnnouncement, ATextThatArrivesThirtySecondsAfterLaunchIsNotOffered) {
+  TitleOptions options = WithRemote({{"CommonDialog_contents", kTwoButtons}});
+  options.settings = {{"remote_config.latency_s", 31}, {"remote_config.fetch_timeout_s", 60}};
+  TitleFixture t(options);
+  t.Launch(true);
+  t.game.StepSeconds(35);
+  EXPECT_TRUE(t.game.log().Contains("FirebaseRemoteConfig: Fetch completed")) << "the text did arrive";
+  EXPECT_EQ(t.Active("CanvasCommonDialog"), nullptr);
+}
+
 TEST(TitleAnnouncement, OnlyVisitsThatBeginInTheFirstThirtySecondsOfferIt) {
   TitleFixture t(WithRemote({{"CommonDialog_contents", kTwoButtons}}));
   t.Launch();

@@ -52,11 +52,15 @@ public:
 
   engine::World& world() { return game.world(); }
 
-  // Launches and waits for the first title visit's first frame.
-  void Launch() {
+  // Launches, waits for the first title visit's first frame and, unless
+  // `early`, for the remote configuration to arrive (a few frames later).
+  void Launch(bool early = false) {
     const int before = visits();
     game.Launch();
     WaitForVisit(before + 1);
+    if (early) return;
+    game.StepUntil([&] { return game.log().Contains("FirebaseRemoteConfig: Fetch"); }, 5);
+    game.StepFrames(2);
   }
 
   TitleController* title() { return world().FindObjectOfType<TitleController>(); }
