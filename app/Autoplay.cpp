@@ -1,5 +1,6 @@
 #include "app/Autoplay.h"
 
+#include "engine/net/AdNetwork.h"
 #include "engine/ui/Button.h"
 #include "engine/world2d/Camera.h"
 #include "engine/world2d/Collider2D.h"
@@ -308,6 +309,16 @@ void Autoplay::Tick(engine::World& world) {
     return;
   }
   if (idleSince_ < 0) idleSince_ = now;
+  // An interstitial covers everything: its close button, once it shows, is
+  // the only thing to press.
+  if (auto* ads = world.Get<engine::AdNetwork>(); ads && ads->interstitialOnScreen()) {
+    engine::GameObject* close = ads->closeButtonObject();
+    Vec2 p;
+    if (!closesAds || !ads->closeButtonShown() || !close || now - idleSince_ < thinkSeconds) return;
+    if (ScreenPointOf(world, *close, p) && Reaches(world, p, *close)) finger_.Tap(p);
+    else idleSince_ = now - thinkSeconds + 0.25;
+    return;
+  }
   if (auto* round = world.FindObjectOfType<MatchingController>()) {
     if (now - idleSince_ < dragThinkSeconds) return;
     if (!PlanMatching(world, *round)) idleSince_ = now - dragThinkSeconds + 0.25;

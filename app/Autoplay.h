@@ -38,6 +38,9 @@ public:
   // round's first drag, and any other figure's first drag.
   double firstWrongDropChance = 0.7;
   double wrongDropChance = 0.15;
+  // Presses a shown interstitial's close button (the window); headless the
+  // ad closes by itself and the player waits for it.
+  bool closesAds = true;
 
 private:
   bool PlanPress(engine::World& world);

@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
   Kavuri::Pondra::LaunchGame(world, {o.startScene});
 
   pondra_app::Autoplay autoplay;
+  autoplay.closesAds = !o.headless;
   std::optional<pondra_app::ScriptPlayer> player;
   if (script) player.emplace(std::move(*script));
   bool screenshotTaken = o.screenshot.empty();

@@ -171,7 +171,7 @@ void AnalyticsClient::UploadIfDue() {
   std::size_t count = std::min(lines_.size(), std::size_t(batchSize_));
   std::string body;
   for (std::size_t i = 0; i < count; ++i) (body += lines_[i]) += '\n';
-  HttpRequestSpec request;
+  HttpRequestOptions request;
   request.method = "POST";
   request.url = uploadUrl_;
   request.body = std::move(body);

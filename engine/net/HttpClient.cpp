@@ -83,11 +83,11 @@ public:
     curl_multi_cleanup(multi_);
   }
 
-  void Submit(std::uint64_t id, HttpRequestSpec spec, std::function<void(const HttpResponse&)> done) {
+  void Submit(std::uint64_t id, HttpRequestOptions options, std::function<void(const HttpResponse&)> done) {
     auto transfer = std::make_unique<Transfer>();
     transfer->id = id;
-    transfer->body.cap = spec.maxReplyBytes;
-    transfer->spec = std::move(spec);
+    transfer->body.cap = options.maxReplyBytes;
+    transfer->options = std::move(options);
     transfer->done = std::move(done);
     {
       std::lock_guard lock(mutex_);
@@ -114,7 +114,7 @@ private:
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::uint64_t id = 0;
-    HttpRequestSpec spec;
+    HttpRequestOptions options;
     std::function<void(const HttpResponse&)> done;
     Body body;
     char errorText[CURL_ERROR_SIZE] = {};
@@ -175,7 +175,7 @@ private:
       return;
     }
     t->easy = easy;
-    const HttpRequestSpec& s = t->spec;
+    const HttpRequestOptions& s = t->options;
     curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
@@ -213,13 +213,13 @@ private:
     HttpResponse r;
     if (t->body.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
       r.networkError = true;
-      r.error = TooLargeText(t->spec.maxReplyBytes);
+      r.error = TooLargeText(t->options.maxReplyBytes);
     } else if (result != CURLE_OK) {
       r.networkError = true;
       r.error = t->errorText[0] ? t->errorText : curl_easy_strerror(result);
     } else {
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
-      if (IsFileUrl(t->spec.url)) r.status = 200;
+      if (IsFileUrl(t->options.url)) r.status = 200;
       r.body = std::move(t->body.bytes);
     }
     Deliver(*t, r);
@@ -247,13 +247,13 @@ HttpClient::HttpClient(World& world)
       maxReplyBytes_(std::size_t(ServiceSetting(world.settings(), "http.max_reply_bytes", double(kDefaultMaxReplyBytes), 1, 1e12))),
       worker_(std::make_unique<Worker>()) {}
 
-HttpRequestSpec HttpClient::Bounded(HttpRequestSpec spec) const {
-  if (maxTimeoutSeconds_ > 0 && (spec.timeoutSeconds <= 0 || spec.timeoutSeconds > maxTimeoutSeconds_))
-    spec.timeoutSeconds = maxTimeoutSeconds_;
-  if (!std::isfinite(spec.timeoutSeconds) || spec.timeoutSeconds < 0) spec.timeoutSeconds = 0;
-  if (!std::isfinite(spec.latencySeconds) || spec.latencySeconds < 0) spec.latencySeconds = latencySeconds_;
-  if (spec.maxReplyBytes == 0) spec.maxReplyBytes = maxReplyBytes_;
-  return spec;
+HttpRequestOptions HttpClient::Bounded(HttpRequestOptions options) const {
+  if (maxTimeoutSeconds_ > 0 && (options.timeoutSeconds <= 0 || options.timeoutSeconds > maxTimeoutSeconds_))
+    options.timeoutSeconds = maxTimeoutSeconds_;
+  if (!std::isfinite(options.timeoutSeconds) || options.timeoutSeconds < 0) options.timeoutSeconds = 0;
+  if (!std::isfinite(options.latencySeconds) || options.latencySeconds < 0) options.latencySeconds = latencySeconds_;
+  if (options.maxReplyBytes == 0) options.maxReplyBytes = maxReplyBytes_;
+  return options;
 }
 
 HttpClient::~HttpClient() {
@@ -267,26 +267,26 @@ HttpClient& HttpClient::Of(World& world) {
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Get(std::string url, double timeoutSeconds) {
-  HttpRequestSpec spec;
-  spec.url = std::move(url);
-  spec.timeoutSeconds = timeoutSeconds;
-  return Send(std::move(spec));
+  HttpRequestOptions options;
+  options.url = std::move(url);
+  options.timeoutSeconds = timeoutSeconds;
+  return Send(std::move(options));
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Post(std::string url, std::string body, std::string contentType,
                                               double timeoutSeconds) {
-  HttpRequestSpec spec;
-  spec.method = "POST";
-  spec.url = std::move(url);
-  spec.body = std::move(body);
-  spec.contentType = std::move(contentType);
-  spec.timeoutSeconds = timeoutSeconds;
-  return Send(std::move(spec));
+  HttpRequestOptions options;
+  options.method = "POST";
+  options.url = std::move(url);
+  options.body = std::move(body);
+  options.contentType = std::move(contentType);
+  options.timeoutSeconds = timeoutSeconds;
+  return Send(std::move(options));
 }
 
-std::shared_ptr<HttpRequest> HttpClient::Send(HttpRequestSpec spec, TransferHook onTransferThread) {
-  auto request = std::make_shared<HttpRequest>(spec);
-  HttpRequestSpec bounded = Bounded(std::move(spec));
+std::shared_ptr<HttpRequest> HttpClient::Send(HttpRequestOptions options, TransferHook onTransferThread) {
+  auto request = std::make_shared<HttpRequest>(options);
+  HttpRequestOptions bounded = Bounded(std::move(options));
   std::uint64_t id = nextId_++;
   auto op = world_.mainThread().BeginOperation(bounded.latencySeconds);
   inFlight_[id] = op;
@@ -296,7 +296,7 @@ std::shared_ptr<HttpRequest> HttpClient::Send(HttpRequestSpec spec, TransferHook
   auto finish = [this, world, request, id](HttpResponse response) {
     inFlight_.erase(id);
     request->response_ = std::move(response);
-    const HttpRequestSpec& s = request->spec_;
+    const HttpRequestOptions& s = request->options_;
     world->Trace("http", {{"method", s.method}, {"url", s.url}, {"status", request->response_.status},
                           {"error", request->response_.error}});
     request->MarkDone();

@@ -44,7 +44,7 @@ public:
   std::shared_ptr<HttpRequest> Get(std::string url, double timeoutSeconds);
   std::shared_ptr<HttpRequest> Post(std::string url, std::string body, std::string contentType,
                                     double timeoutSeconds);
-  std::shared_ptr<HttpRequest> Send(HttpRequestSpec spec, TransferHook onTransferThread = {});
+  std::shared_ptr<HttpRequest> Send(HttpRequestOptions options, TransferHook onTransferThread = {});
 
   // Requests sent and not yet ended.
   int pendingTransfers() const;
@@ -64,7 +64,7 @@ public:
 private:
   class Worker;
 
-  HttpRequestSpec Bounded(HttpRequestSpec spec) const;
+  HttpRequestOptions Bounded(HttpRequestOptions options) const;
 
   World& world_;
   double maxTimeoutSeconds_ = 0;

@@ -12,7 +12,7 @@
 namespace engine {
 
 // What a request asks for.
-struct HttpRequestSpec {
+struct HttpRequestOptions {
   std::string method = "GET";     // "GET" or "POST"
   std::string url;                // http://, https:// or file://
   double timeoutSeconds = 0;      // whole transfer; 0 or less: no limit
@@ -38,11 +38,11 @@ struct HttpResponse {
 // A request in flight or done; its results are valid once isDone().
 class HttpRequest : public AsyncOperation {
 public:
-  explicit HttpRequest(HttpRequestSpec spec) : spec_(std::move(spec)) {}
+  explicit HttpRequest(HttpRequestOptions options) : options_(std::move(options)) {}
 
-  const std::string& method() const { return spec_.method; }
-  const std::string& url() const { return spec_.url; }
-  double timeoutSeconds() const { return spec_.timeoutSeconds; }
+  const std::string& method() const { return options_.method; }
+  const std::string& url() const { return options_.url; }
+  double timeoutSeconds() const { return options_.timeoutSeconds; }
 
   bool isNetworkError() const { return response_.networkError; }
   const std::string& error() const { return response_.error; }
@@ -52,7 +52,7 @@ public:
 
 private:
   friend class HttpClient;
-  HttpRequestSpec spec_;
+  HttpRequestOptions options_;
   HttpResponse response_;
 };
 

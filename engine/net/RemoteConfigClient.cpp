@@ -350,7 +350,7 @@ std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync(milliseconds cacheAg
     std::uint64_t ms = core->settings.fetchTimeoutMs;
     timeoutSeconds = ms > 0 ? double(ms) / 1000.0 : defaultTimeoutSeconds_;
   }
-  HttpRequestSpec request;
+  HttpRequestOptions request;
   request.url = url_;
   request.timeoutSeconds = timeoutSeconds;
   request.latencySeconds = latencySeconds_;

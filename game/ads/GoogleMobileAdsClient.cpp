@@ -41,8 +41,8 @@ void GoogleMobileAdsClient::Awake() {
 
 void GoogleMobileAdsClient::Start() {
   if (Manager()) return;
-  if (!world().HasTemplate("GoogleMobileAdsManager")) return;  // this build carries no ad network
-  if (auto* manager = world().Instantiate("GoogleMobileAdsManager")) manager->SetName("GoogleMobileAdsManager");
+  if (world().HasTemplate("GoogleMobileAdsManager"))
+    if (auto* manager = world().Instantiate("GoogleMobileAdsManager")) manager->SetName("GoogleMobileAdsManager");
   StartTask(loadInterstitialAd(1));
 }
 
@@ -134,6 +134,20 @@ void GoogleMobileAdsClient::AdmobInterstitialOnAdLoaded() { Log::Info("GoogleMob
 void GoogleMobileAdsClient::AdmobInterstitialOnAdOpening() {
   Log::Info("GoogleMobileAdsClient AdmobInterstitialOnAdOpening");
   isOpenAdmob = true;
+  StartTask(WaitForCloseReport(++openedCount_));
+}
+
+// A network that never reports the close of an ad it opened would hold the
+// game on a started-but-frozen scene for good: the offer ends anyway.
+engine::Task GoogleMobileAdsClient::WaitForCloseReport(int opened) {
+  co_await engine::WaitRealSeconds{kCloseReportTimeoutSeconds};
+  if (closedCount_ >= opened) co_return;
+  Log::Warning("GoogleMobileAdsClient the ad network never reported the close; the offer ends");
+  closedCount_ = opened;
+  EndAd();
+  // The spent ad goes, so that the next one can load.
+  if (auto* manager = Manager()) manager->ReleaseInterstitial();
+  StartTask(loadInterstitialAd(float(interstitialRetryInterval())));
 }
 
 void GoogleMobileAdsClient::AdmobInterstitialOnAdFailedToLoad() {
@@ -146,6 +160,7 @@ void GoogleMobileAdsClient::AdmobInterstitialOnAdFailedToLoad() {
 
 void GoogleMobileAdsClient::AdmobInterstitialOnAdClosed() {
   Log::Info("GoogleMobileAdsClient AdmobInterstitialOnAdClosed");
+  closedCount_ = openedCount_;
   EndAd();
   int interval = interstitialRetryInterval();
   Log::Info(std::to_string(interval) + "秒後に読み込み");

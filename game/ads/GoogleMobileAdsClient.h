@@ -17,6 +17,9 @@ public:
   std::function<void()> CallBackAction;
 
   static constexpr const char* prefKeyHowManyCallInterstitial = "prefKeyHowManyCallInterstitial";
+  // Real seconds an opened ad may stay without a close report before the
+  // offer ends without it.
+  static constexpr float kCloseReportTimeoutSeconds = 30;
 
   float bannerHeightInPixels = 0;
   bool isChangeBannerHeightInPixels = true;
@@ -48,7 +51,11 @@ private:
   engine::Task _callInterstitialAd(float delay);
   engine::Task WaitTimeOut(float waitTime);
   engine::Task _EndAd();
+  engine::Task WaitForCloseReport(int opened);
   GoogleMobileAdsManager* Manager() const;
+
+  int openedCount_ = 0;  // ads opened in this run
+  int closedCount_ = 0;  // of those, the ones closed (or given up on)
 
   bool isOpenAdmob = false;
   int delayedCallTimeTableIndex = 0;

@@ -13,12 +13,17 @@
 #include "game/scenes/Game.h"
 #include "game/scenes/SceneKit.h"
 #include "game/ui/UguiCanvasLoading.h"
+#include "game/ui/UguiFitRectTransform.h"
 
 namespace Kavuri::Pondra {
 
 using engine::Color;
 
 void BuildBootScene(engine::World& world, engine::Scene&) {
+  // First, so that it is awake before the layers that fit themselves to it.
+  engine::GameObject* gmObject = world.CreateObject("GameManager");
+  auto* gm = gmObject->AddComponent<GameManager>();
+
   // Shows the screen's colour until the first play scene starts.
   engine::Camera* firstCamera = kit::WorldCamera(world, "FirstCamera", 5, Color(0.99f, 0.93f, 0.78f), false);
 
@@ -38,17 +43,18 @@ void BuildBootScene(engine::World& world, engine::Scene&) {
   loadingObject->AddComponent<engine::CanvasGroup>();
   loadingObject->AddComponent<engine::GraphicRaycaster>();
   kit::FullScreenImage(loadingObject, "Background", LoadPicture(world, "bg/loading_bg.svg", 750));
-  kit::Label(loadingObject, "Caption", "よみこみちゅう…", 44, Color(0.36f, 0.25f, 0.2f), {0, 40}, {600, 80});
-  // The car hops from x = 0 to 360 inside a track centred on the screen.
-  engine::GameObject* track = loadingObject->CreateChild("CarTrack");
+  // The caption and the car sit in the middle of what the banner leaves free.
+  engine::GameObject* fitArea = kit::Stretched(loadingObject, "FitArea");
+  fitArea->AddComponent<UguiFitRectTransform>();
+  kit::Label(fitArea, "Caption", "よみこみちゅう…", 44, Color(0.36f, 0.25f, 0.2f), {0, 40}, {600, 80});
+  // The car hops from x = 0 to 360 inside a track centred on the fit area.
+  engine::GameObject* track = fitArea->CreateChild("CarTrack");
   kit::Rect(track, {0.5f, 0.5f}, {0.5f, 0.5f}, {-180, -90}, {0, 0});
   engine::Image* car = kit::Image(track, "Car", LoadPicture(world, "ui/loading_car.svg", 140), {0, 0}, {140, 100});
   auto* loading = loadingObject->AddComponent<UguiCanvasLoading>();
   loading->hideOnAwake = true;
   loading->car = engine::RectTransform::Of(*car->gameObject());
 
-  engine::GameObject* gmObject = world.CreateObject("GameManager");
-  auto* gm = gmObject->AddComponent<GameManager>();
   gm->firstCamera = firstCamera;
   gm->uiCamera = uiCamera;
   gm->soundManager = soundObject->GetComponent<SoundManager>();

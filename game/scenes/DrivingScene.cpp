@@ -35,6 +35,7 @@
 #include "game/tools/ScreenShot.h"
 #include "game/ui/UguiCanvas.h"
 #include "game/ui/UguiCanvasConfirm.h"
+#include "game/ui/UguiFitRectTransform.h"
 #include "game/ui/UguiTextAdjuster.h"
 
 #include <cmath>
@@ -285,6 +286,7 @@ UguiCanvasConfirm* BuildConfirm(engine::World& world, engine::Camera* uiCamera) 
   kit::FullScreenImage(canvasObject, "Backdrop", nullptr, {0.1f, 0.08f, 0.2f, 0.35f});
   engine::GameObject* dialog = kit::Stretched(canvasObject, "Dialog");
   engine::GameObject* fit = kit::Stretched(dialog, "FitArea");
+  fit->AddComponent<UguiFitRectTransform>();
   engine::Image* frame = kit::Image(fit, "Frame", LoadPicture(world, "ui/panel.svg", 240), {0, UguiCanvasConfirm::kFrameInY},
                                     {620, 460});
   frame->type = engine::Image::Type::Sliced;
@@ -378,6 +380,7 @@ void BuildDrivingScene(engine::World& world, engine::Scene&) {
     ring->gameObject()->SetActive(false);
   }
   engine::GameObject* fit = kit::Stretched(canvasObject, "FitArea");
+  fit->AddComponent<UguiFitRectTransform>();
   engine::Button* back = RoundButton(fit, "BackButton", "ui/button_back.svg", {110, -110}, {0, 1}, 150);
   engine::Button* camera = RoundButton(fit, "CameraButton", "ui/button_camera.svg", {-120, 150}, {1, 0}, 180);
   engine::Button* horn = RoundButton(fit, "HornButton", "ui/button_horn.svg", {120, 150}, {0, 0}, 180);

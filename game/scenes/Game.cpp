@@ -1,6 +1,7 @@
 #include "game/scenes/Game.h"
 
 #include "game/ads/GoogleMobileAdsClient.h"
+#include "game/ads/GoogleMobileAdsManager.h"
 #include "game/ads/RuntimeInitializer.h"
 #include "game/services/RuntimeInitializer.h"
 #include "game/services/ServiceTemplates.h"
@@ -10,6 +11,9 @@ namespace Kavuri::Pondra {
 void RegisterGame(engine::World& world) {
   world.RegisterTemplate("GoogleMobileAdsClient", [](engine::World&, engine::GameObject& root) {
     root.AddComponent<Kavuri::Helper::Ads::GoogleMobileAdsClient>();
+  });
+  world.RegisterTemplate("GoogleMobileAdsManager", [](engine::World&, engine::GameObject& root) {
+    root.AddComponent<Kavuri::Helper::Ads::GoogleMobileAdsManager>();
   });
   RegisterServiceTemplates(world);
   RegisterCarTemplates(world);

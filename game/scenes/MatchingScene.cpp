@@ -22,6 +22,8 @@
 #include "game/ui/UguiCanvas.h"
 #include "game/ui/UguiCanvasComplete.h"
 #include "game/ui/UguiCanvasGuide.h"
+#include "game/ui/UguiFitRectTransform.h"
+#include "game/ui/UguiFitWorldCamera.h"
 #include "game/ui/UguiTextAdjuster.h"
 #include "game/ui/UguiTouchDetector.h"
 
@@ -43,6 +45,12 @@ constexpr int kGameOrder = 5;
 constexpr int kGuideOrder = 0;
 constexpr int kCompleteOrder = 20;
 constexpr int kBurstSortingOrder = 10;  // above every piece
+// Canvas units kept free at the top of the fit area for the back button
+// (150 tall, 35 from the edge) and a little air below it.
+constexpr float kBackButtonBand = 200;
+// The balloon's centre above the fit area's bottom: the balloon is 471
+// tall and its star reaches 125 below it, keeping 25 clear of the edge.
+constexpr float kBalloonCentreAboveFitBottom = 386;
 
 // Raises its list when its object becomes active: the scene's binding of the
 // completion burst to the touch blocker, which the round switches on when the
@@ -52,6 +60,16 @@ public:
   engine::CallbackList<> onActivated;
   void OnEnable() override { onActivated.Invoke(); }
 };
+
+// A screen wider than the canvas's 750 x 1334 (a tablet) scales the UI by
+// its height, so the balloon and the completion figure keep their phone
+// proportions instead of covering the board.
+void ScaleForScreen(engine::World& world, engine::GameObject* canvasObject) {
+  const auto& d = world.device();
+  auto* canvas = canvasObject->GetComponent<engine::Canvas>();
+  if (canvas && float(d.width) / float(d.height) > canvas->referenceResolution.x / canvas->referenceResolution.y)
+    canvas->matchWidthOrHeight = 1;
+}
 
 engine::Camera* UiCamera() {
   auto* gm = GameManager::Instance();
@@ -76,22 +94,18 @@ engine::Text* AdjustedLabel(engine::GameObject* parent, const std::string& name,
   return label;
 }
 
-// The board: a world sprite behind everything that covers the fitted view.
-void BuildBackground(engine::World& world) {
-  const auto& device = world.device();
-  const float height = 2 * matching_scene::FittedOrthographicSize(device);
-  const float width = height * float(device.width) / float(device.height);
+// The board: a world sprite behind the pieces, stretched by the camera's fit
+// over the fit area; `spriteSize` is its picture's size in world units.
+engine::GameObject* BuildBackground(engine::World& world, Vec2& spriteSize) {
   engine::GameObject* bg = world.CreateObject("Background");
   bg->transform().localPosition = {0, 0, 1};
   auto* renderer = bg->AddComponent<engine::SpriteRenderer>();
   renderer->sprite = LoadPicture(world, "bg/matching_bg.svg", kit::kCanvasWidth);
   renderer->sortingOrder = -100;
-  if (renderer->sprite) {
-    Vec2 size = renderer->sprite->worldSize();
-    bg->transform().localScale = {width / size.x, height / size.y, 1};
-  } else {
-    renderer->color = kBoardColor;
-  }
+  spriteSize = {1, 1};
+  if (renderer->sprite) spriteSize = renderer->sprite->worldSize();
+  else renderer->color = kBoardColor;
+  return bg;
 }
 
 engine::ParticleBurst* BuildBurst(engine::World& world) {
@@ -118,7 +132,13 @@ engine::ParticleBurst* BuildBurst(engine::World& world) {
 void BuildMatchingScene(engine::World& world, engine::Scene&) {
   engine::Camera* camera =
       kit::WorldCamera(world, "Main Camera", matching_scene::kBaseOrthographicSize, kBoardColor, true);
-  BuildBackground(world);
+  // The camera keeps the board inside the safe area, clear of the banner
+  // and of the back button.
+  auto* boardFit = camera->gameObject()->AddComponent<UguiFitWorldCamera>();
+  boardFit->designCenter = matching_scene::kBoardDesignCenter;
+  boardFit->designSize = matching_scene::kBoardDesignSize;
+  boardFit->topReserveCanvasUnits = kBackButtonBand;
+  boardFit->frame = BuildBackground(world, boardFit->frameSpriteSize);
 
   // The puzzle sets, inactive until the round chooses one; each vehicle's
   // pictures are made when its set is first shown, at its size on this screen.
@@ -153,7 +173,11 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
   // The game canvas: back button, and the touch blocker over everything.
   engine::Camera* uiCamera = UiCamera();
   engine::GameObject* gameCanvas = kit::Canvas(world, "CanvasGame", kGameOrder, uiCamera);
-  engine::Button* back = kit::Button(gameCanvas, "BackButton", LoadPicture(world, "ui/button_back.svg", 150),
+  ScaleForScreen(world, gameCanvas);
+  boardFit->reserveCanvas = gameCanvas->GetComponent<engine::Canvas>();
+  engine::GameObject* gameFit = kit::Stretched(gameCanvas, "FitArea");
+  gameFit->AddComponent<UguiFitRectTransform>();
+  engine::Button* back = kit::Button(gameFit, "BackButton", LoadPicture(world, "ui/button_back.svg", 150),
                                      {110, -110}, {150, 150}, {0, 1});
   engine::GameObject* blocker = kit::Stretched(gameCanvas, "TouchBlock");
   blocker->AddComponent<UguiTouchDetector>();
@@ -163,11 +187,15 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
 
   // The guide: a tap anywhere closes it; the smiling star speaks the balloon.
   engine::GameObject* guideObject = kit::Canvas(world, "CanvasGuide", kGuideOrder, uiCamera);
+  ScaleForScreen(world, guideObject);
   engine::GameObject* tapArea = kit::Stretched(guideObject, "GuideTapArea");
   tapArea->AddComponent<UguiTouchDetector>();
   auto* tapButton = tapArea->AddComponent<engine::Button>();
-  engine::Image* balloon =
-      kit::Image(guideObject, "Balloon", LoadPicture(world, "ui/balloon.svg", 660), {30, -300}, {660, 471});
+  // The balloon and its star stand on the bottom of the fit area.
+  engine::GameObject* guideFit = kit::Stretched(guideObject, "FitArea");
+  guideFit->AddComponent<UguiFitRectTransform>();
+  engine::Image* balloon = kit::Image(guideFit, "Balloon", LoadPicture(world, "ui/balloon.svg", 660),
+                                      {30, kBalloonCentreAboveFitBottom}, {660, 471}, {0.5f, 0});
   balloon->raycastTarget = false;
   AdjustedLabel(balloon->gameObject(), "Text", "おなじ かたちに\nのりものを はめてね！",
                 "Drag each vehicle\nonto its shape!", 48, kInk, {0, 44}, {580, 250});
@@ -179,10 +207,13 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
 
   // The completion layer: the star above a ribbon with its caption.
   engine::GameObject* completeObject = kit::Canvas(world, "CanvasComplete", kCompleteOrder, uiCamera);
+  ScaleForScreen(world, completeObject);
+  engine::GameObject* completeFit = kit::Stretched(completeObject, "FitArea");
+  completeFit->AddComponent<UguiFitRectTransform>();
   engine::Image* star =
-      kit::Image(completeObject, "Star", LoadPicture(world, "ui/star.svg", 520), {0, 150}, {520, 520});
+      kit::Image(completeFit, "Star", LoadPicture(world, "ui/star.svg", 520), {0, 150}, {520, 520});
   engine::Image* ribbon =
-      kit::Image(completeObject, "Fig", LoadPicture(world, "ui/ribbon.svg", 680), {0, -170}, {680, 234});
+      kit::Image(completeFit, "Fig", LoadPicture(world, "ui/ribbon.svg", 680), {0, -170}, {680, 234});
   star->raycastTarget = ribbon->raycastTarget = false;
   AdjustedLabel(ribbon->gameObject(), "Caption", "できたね！", "You did it!", 72, Color::White(), {0, 12},
                 {460, 110});

@@ -16,6 +16,10 @@ namespace Kavuri::Pondra::matching_scene {
 // The board is laid out for the world camera's base view (orthographic size
 // 5: 10 units tall, 5.625 wide on a 9:16 screen).
 constexpr float kBaseOrthographicSize = 5;
+// What the board must keep in view, in the board's units: every silhouette
+// and every figure at any start point, with a little air.
+constexpr engine::Vec2 kBoardDesignCenter{0, -0.55f};
+constexpr engine::Vec2 kBoardDesignSize{5.8f, 9.0f};
 
 struct PiecePlace {
   int carId;                // "1" to "22"

@@ -54,6 +54,8 @@ struct AnswerCase {
   long status;
   const char* body;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class HttpAnswerTest : public HttpClientTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -87,7 +89,7 @@ TEST_F(HttpClientTest, ARequestEndsOnTheFrameOfItsLatencyHoweverLateTheRealAnswe
                  Case{0.5, std::chrono::milliseconds(0), 30}, Case{0, std::chrono::milliseconds(100), 1}}) {
     SCOPED_TRACE(testing::Message() << "latency " << c.latency << " s, server delay " << c.serverDelay.count() << " ms");
     server.SetDelay(c.serverDelay);
-    HttpRequestSpec options;
+    HttpRequestOptions options;
     options.url = server.url("/");
     options.timeoutSeconds = 10;
     options.latencySeconds = c.latency;  // negative: http.latency_s, 0.05 s by default
@@ -130,7 +132,7 @@ TEST_F(HttpClientTest, AReplyOverItsCapEndsAsANetworkErrorAndOneAtTheCapIsKept) 
                                     << c.bodyBytes << " bytes");
     server.SetMode(c.mode);
     server.SetBody(std::string(c.bodyBytes, 'x'));
-    HttpRequestSpec options;
+    HttpRequestOptions options;
     options.url = server.url("/big");
     options.timeoutSeconds = 10;
     options.maxReplyBytes = 64;
@@ -216,7 +218,7 @@ TEST_F(HttpClientTest, EveryEndedRequestIsTraced) {
 }
 
 TEST_F(HttpClientTest, APostSendsItsBodyAndItsHookSeesTheAnswerOffTheMainThreadFirst) {
-  HttpRequestSpec options;
+  HttpRequestOptions options;
   options.method = "POST";
   options.url = server.url("/upload");
   options.body = "line 1\nline 2\n";
@@ -240,7 +242,7 @@ TEST_F(HttpClientTest, APostSendsItsBodyAndItsHookSeesTheAnswerOffTheMainThreadF
 TEST_F(HttpClientTest, DestroyingTheWorldWithRequestsHangingCallsNothing) {
   server.SetMode(LocalHttpServer::Mode::Hang);
   std::atomic<bool> hookCalled{false};
-  HttpRequestSpec options;
+  HttpRequestOptions options;
   options.url = server.url("/hang");
   options.timeoutSeconds = 30;
   auto first = http.Send(options, [&](const HttpResponse&) { hookCalled = true; });

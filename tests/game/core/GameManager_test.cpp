@@ -122,7 +122,9 @@ TEST(SceneFlowTest, ALaunchWithDrivingLoadedPicksThreeDistinctCarsAndLoadsNothin
 // Without an ad, each transition starts its scene exactly 1 s of real time
 // after the load, hiding the loading canvas just before.
 TEST(SceneFlowTest, WithoutAnAdEachSceneStartsOneRealSecondAfterItsLoad) {
-  GameWorld game;
+  GameWorld game(With([](auto& o) { o.launch = false; }));
+  game->settings().Set("ads.network.fill", 0);
+  game.Launch();
   game.StepSeconds(1);
   GameManager* gm = GameManager::Instance();
   game->time().timeScale = 0.5;  // real-time waits ignore the scale
@@ -161,25 +163,15 @@ TEST(SceneFlowTest, WithoutAnAdEachSceneStartsOneRealSecondAfterItsLoad) {
   }
 }
 
-// An ad network that always holds a loaded interstitial that never opens.
-class ReadyManager : public Kavuri::Helper::Ads::GoogleMobileAdsManager {
-public:
-  bool IsReadyInterstitial() const override { return true; }
-  bool ShowInterstitial() override {
-    ++shows;
-    return true;
-  }
-  int shows = 0;
-};
-
-// Launches past the first opportunities with an interstitial waiting, and
-// lets the title start.
-void LaunchWithAReadyAd(GameWorld& game) {
+// Launches past the first opportunities with the network filling every
+// request, and lets the title start and an interstitial load.
+void LaunchWithAReadyAd(GameWorld& game, const char* qaMode = "never_open") {
   game->prefs().SetInt("prefKeyHowManyCallInterstitial", 10);
-  game->RegisterTemplate("GoogleMobileAdsManager",
-                         [](World&, GameObject& root) { root.AddComponent<ReadyManager>(); });
+  game->settings().Set("ads.network.fill", 1);
+  game->settings().Set("ads.network.qa_mode", qaMode);
   game.Launch();
-  game.StepSeconds(2);
+  game.StepSeconds(4);
+  ASSERT_GE(game.FrameOf("ad", {{"op", "loaded"}, {"format", "interstitial"}}), 0);
 }
 
 TEST(SceneFlowTest, WithAnAdTheCanvasGoesAfterThreeSecondsAndTheStartWaitsForTheAdClient) {
@@ -199,8 +191,9 @@ TEST(SceneFlowTest, WithAnAdTheCanvasGoesAfterThreeSecondsAndTheStartWaitsForThe
   game.StepSeconds(8);
   long long started = game.FrameOf("sound", {{"id", "matching"}});
   EXPECT_NEAR(double(started - loaded), 60.0 * 10, 2.0);
-  auto* manager = game->Find("GoogleMobileAdsManager")->GetComponent<ReadyManager>();
-  EXPECT_EQ(manager->shows, 1);
+  int shows = 0;
+  for (auto& l : game.TraceOf("ad")) shows += l["op"] == "show" && l["format"] == "interstitial";
+  EXPECT_EQ(shows, 1);
 }
 
 TEST(SceneFlowTest, ASecondEndCallbackForOneOfferIsIgnored) {

@@ -82,6 +82,8 @@ struct PressCase {
   int heldFrames;
   bool bursts;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
 
 class CarPressTest : public CarTest, public ::testing::WithParamInterface<PressCase> {};
 

@@ -220,6 +220,8 @@ struct FitCase {
   const char* device;
   float scale;  // of the overview's orthographic size
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.device; }
 
 class DrivingCameraFitTest : public ::testing::TestWithParam<FitCase> {};
 

@@ -342,7 +342,7 @@ TEST_F(MatchingRoundTest, LiftingAPlacedFigureAwayKeepsTheRoundOpenUntilItIsBack
   MatchingItem* lifted = figures[0];
   Place(lifted);
   EXPECT_TRUE(lifted->draggable->isCorrect);
-  DropAt(lifted, {0, -4.5f});
+  DropAt(lifted, {0, -3.5f});  // below the board, clear of the banner
   EXPECT_FALSE(lifted->draggable->isCorrect);
   for (size_t i = 1; i < figures.size(); ++i) Place(figures[i]);
   world.StepSeconds(0.2);

@@ -76,7 +76,7 @@ TEST_F(AnalyticsUtilityTest, TheTicksFormRoundTripsAndTheKindBitsAreIgnored) {
   auto t = engine::WallClock::TimePoint(std::chrono::milliseconds(1714566896789));
   std::string stored = FirebaseAnalyticsUtility::ToStoredUtc(t);
   EXPECT_EQ(FirebaseAnalyticsUtility::FromStoredUtc(stored), t);
-  // Bit 62 clear (an unspecified-kind time) reads as the same instant.
+  // Bit 62 clear (a time of no stated kind, neither UTC nor local) reads as the same instant.
   long long ticks = std::stoll(stored) & ~(1LL << 62);
   EXPECT_EQ(FirebaseAnalyticsUtility::FromStoredUtc(std::to_string(ticks)), t);
 }
@@ -85,6 +85,8 @@ struct PlayTimeCase {
   const char* stored;
   const char* minutes;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const PlayTimeCase& c, std::ostream* os) { *os << "stored " << c.stored; }
 
 class PlayTimeTest : public AnalyticsUtilityTest, public ::testing::WithParamInterface<PlayTimeCase> {};
 

@@ -106,6 +106,8 @@ struct OutcomeCase {
   LocalHttpServer::Mode mode;
   std::vector<std::string> logged;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
 
 class RemoteConfigOutcomeTest : public RemoteConfigVariablesTest,
                                 public ::testing::WithParamInterface<OutcomeCase> {};

@@ -174,6 +174,8 @@ struct IntervalCase {
   std::chrono::milliseconds storedBeforeNow;
   bool sends;
 };
+// Test names and failure messages show the case by its name.
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << c.name; }
 
 class AccessLogIntervalTest : public AccessLoggerTest, public ::testing::WithParamInterface<IntervalCase> {};
 
