@@ -6,8 +6,8 @@
 //
 // Every control a finger can reach sits below a "FitArea" object (for the
 // announcement and tracking dialogs, their "CommonDialog" and "ATTDialog"
-// roots), the areas that screen fitting keeps inside the safe area and
-// clear of the banner. Texts are Japanese, with English through adjusters.
+// roots), kept inside the safe area and clear of the banner. Texts are
+// Japanese, with English through adjusters.
 #include "engine/render/Font.h"
 #include "engine/render/TextureCache.h"
 #include "engine/base/Assets.h"
@@ -33,6 +33,7 @@
 #include "game/ui/UguiBtnToggle.h"
 #include "game/ui/UguiCanvas.h"
 #include "game/ui/UguiCanvasSettings.h"
+#include "game/ui/UguiFitRectTransform.h"
 #include "game/ui/UguiPanelImage.h"
 #include "game/ui/UguiShineImage.h"
 #include "game/ui/UguiTextAdjuster.h"
@@ -63,6 +64,7 @@ constexpr int kCommonDialogOrder = 40;
 constexpr int kATTOrder = 50;
 constexpr int kGateOrder = 60;
 
+constexpr float kBackdropReach = 1000;  // canvas units past a fit area: beyond any safe-area inset or banner
 constexpr float kSkyWidth = 750, kSkyHeight = 1624;  // bg/title_sky.svg
 constexpr float kPanelBorder = 56;                    // panel.svg's 9-slice border, in its own pixels
 constexpr float kPanelPixels = 240;                   // panel.svg's width
@@ -121,7 +123,12 @@ void Backdrop(engine::GameObject* parent) {
   dim->raycastTarget = true;
 }
 
-engine::GameObject* FitArea(engine::GameObject* parent) { return kit::Stretched(parent, "FitArea"); }
+// An area kept inside the safe area and clear of the banner.
+engine::GameObject* FitArea(engine::GameObject* parent, const std::string& name = "FitArea") {
+  engine::GameObject* area = kit::Stretched(parent, name);
+  area->AddComponent<UguiFitRectTransform>();
+  return area;
+}
 
 engine::GameObject* Group(engine::GameObject* parent, const std::string& name) {
   engine::GameObject* object = kit::Stretched(parent, name);
@@ -361,7 +368,7 @@ engine::Canvas* BuildCommonDialogCanvas(engine::World& world, ParentalGate* gate
   auto* dialog = canvasObject->AddComponent<CommonDialog>();
   dialog->parentalGate = gate;
   Backdrop(canvasObject);
-  engine::GameObject* root = kit::Stretched(canvasObject, "CommonDialog");  // the dialog's fit area
+  engine::GameObject* root = FitArea(canvasObject, "CommonDialog");
   engine::GameObject* frame = Frame(world, root, "Frame", {640, 600});
   engine::Text* caption = kit::Label(frame, "Caption", "", 36, kInk, {0, 70}, {560, 340});
   caption->raycastTarget = false;
@@ -429,8 +436,11 @@ void BuildATTCanvas(engine::World& world) {
   engine::GameObject* canvasObject = kit::Canvas(world, "CanvasATTDialog", kATTOrder, UiCamera());
   canvasObject->AddComponent<Kavuri::Helper::ATTDialog::ATTDialog>();
   canvasObject->AddComponent<Kavuri::Helper::ATTDialog::ATTPlatformUtility>();
-  engine::GameObject* dialog = kit::Stretched(canvasObject, "ATTDialog");  // the dialog's fit area
+  engine::GameObject* dialog = FitArea(canvasObject, "ATTDialog");
+  // The backdrop goes with the dialog but reaches past the fit area to the screen's edges.
   Backdrop(dialog);
+  engine::RectTransform::Of(*dialog->Find("Backdrop"))->Stretch({0, 0}, {1, 1}, {-kBackdropReach, -kBackdropReach},
+                                                                {kBackdropReach, kBackdropReach});
   AttFrame(world, dialog, "Frame", false, {});
   AttFrame(world, dialog, "Frame2", true, Color(0.75f, 0.9f, 1.0f));
   AttFrame(world, dialog, "Frame3", true, Color(1.0f, 0.9f, 0.7f));
