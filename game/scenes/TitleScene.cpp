@@ -219,16 +219,19 @@ TitleParts BuildTitleCanvas(engine::World& world, TitleController* controller) {
   // The start button pulses on its parent; the shine sweeps across its face.
   engine::GameObject* pulseObject = area->CreateChild("StartButtonParent");
   const Vec2 startAnchor{0.5f, startFromBottom / h};
-  engine::RectTransform* pulse = kit::Rect(pulseObject, startAnchor, startAnchor, {0, 0}, {300, 300});
-  ButtonAnimation* start = AnimatedButton(pulseObject, "StartButton", LoadPicture(world, "ui/button_start.svg", 300),
-                                          {0, 0}, {300, 300}, [controller] { controller->ActionStart(); }, true);
+  const float startSize = 260 + 40 * phoneness;  // room for its pulse above the bottom row on the tablet
+  const float u = startSize / 300;
+  engine::RectTransform* pulse = kit::Rect(pulseObject, startAnchor, startAnchor, {0, 0}, {startSize, startSize});
+  ButtonAnimation* start =
+      AnimatedButton(pulseObject, "StartButton", LoadPicture(world, "ui/button_start.svg", startSize), {0, 0},
+                     {startSize, startSize}, [controller] { controller->ActionStart(); }, true);
   engine::GameObject* shineObject = start->gameObject()->CreateChild("Shine");
-  kit::Rect(shineObject, {0.5f, 0.5f}, {0.5f, 0.5f}, {-250, 0}, {80, 320});
+  kit::Rect(shineObject, {0.5f, 0.5f}, {0.5f, 0.5f}, {-250 * u, 0}, {80 * u, 320 * u});
   auto* shine = shineObject->AddComponent<UguiShineImage>();
-  shine->sprite = LoadPicture(world, "ui/button_start_shine.svg", 80);
+  shine->sprite = LoadPicture(world, "ui/button_start_shine.svg", 80 * u);
   shine->raycastTarget = false;
-  shine->maskCenter = {0, 5.6f};  // the face of button_start.svg: r 130 at (160, 154) of 320
-  shine->maskRadius = 118;
+  shine->maskCenter = {0, 5.6f * u};  // the face of button_start.svg: r 130 at (160, 154) of 320
+  shine->maskRadius = 118 * u;
 
   // Along the bottom: settings and share on the left, the maker's apps on the right.
   AnimatedButton(area, "SettingsButton", LoadPicture(world, "ui/button_settings.svg", 140), {100, 120}, {140, 140},
