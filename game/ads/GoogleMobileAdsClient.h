@@ -3,6 +3,7 @@
 #pragma once
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
+#include "game/core/AdOffers.h"
 
 #include <array>
 #include <functional>
@@ -11,26 +12,22 @@ namespace Kavuri::Helper::Ads {
 
 class GoogleMobileAdsManager;
 
-class GoogleMobileAdsClient : public engine::Component {
+class GoogleMobileAdsClient : public engine::Component, public Kavuri::Pondra::AdOffers {
 public:
-  // Run when an offered interstitial has ended (closed or timed out).
-  std::function<void()> CallBackAction;
+  // CallBackAction and the banner room (bannerHeightInPixels,
+  // isChangeBannerHeightInPixels, safeAreaOffsetPixels, bannerMarginPixels)
+  // come from AdOffers.
 
   static constexpr const char* prefKeyHowManyCallInterstitial = "prefKeyHowManyCallInterstitial";
   // Real seconds an opened ad may stay without a close report before the
   // offer ends without it.
   static constexpr float kCloseReportTimeoutSeconds = 30;
 
-  float bannerHeightInPixels = 0;
-  bool isChangeBannerHeightInPixels = true;
-  float safeAreaOffsetPixels = 0;
-  float bannerMarginPixels = 0;
-
-  void RequestBanner();
+  void RequestBanner() override;
   void ShowBanner();
   void HideBanner();
-  bool isReadyInterstitial();
-  void callInterstitialAd(float delay);
+  bool isReadyInterstitial() override;
+  void callInterstitialAd(float delay) override;
   engine::Task loadInterstitialAd(float waitTime);
 
   void AdmobInterstitialOnAdLoaded();

@@ -6,7 +6,6 @@
 #include "engine/tween/Tween.h"
 #include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "game/ads/GoogleMobileAdsClient.h"
 #include "game/core/PlaySceneController.h"
 #include "game/core/ScreenLayer.h"
 #include "game/core/SoundManager.h"
@@ -49,7 +48,7 @@ void GameManager::Awake() {
 
 void GameManager::Start() {
   if (auto* obj = world().Find("GoogleMobileAdsClient"))
-    googleMobileAdsClient = obj->GetComponent<Kavuri::Helper::Ads::GoogleMobileAdsClient>();
+    googleMobileAdsClient = dynamic_cast<engine::Component*>(obj->GetComponent<AdOffers>());
   LoadScene();
   if (auto* config = FirebaseRemoteConfigVariables::Instance())
     config->Fetch([this] { FirebaseRemoteConfigFetchEnd(); });
@@ -87,7 +86,7 @@ Task GameManager::LoadSceneTask() {
     auto op = world().LoadSceneAsync("Title");
     if (op) op->allowSceneActivation = true;
     co_await op;
-    if (auto* ad = googleMobileAdsClient.get()) ad->isChangeBannerHeightInPixels = true;
+    if (auto* ad = adClient()) ad->isChangeBannerHeightInPixels = true;
     FitSize();
   } else if (!AlreadyLoadSceneByPrefix("Title")) {
     if (AlreadyLoadSceneByPrefix("Matching")) {
@@ -156,7 +155,7 @@ std::function<void()> GameManager::EndCallbackFor(Transition transition) {
 }
 
 Task GameManager::OfferAd(Transition transition) {
-  auto* ad = googleMobileAdsClient.get();
+  auto* ad = adClient();
   if (ad && ad->isReadyInterstitial()) {
     ad->CallBackAction = EndCallbackFor(transition);
     ad->callInterstitialAd(2);
@@ -224,7 +223,7 @@ void GameManager::DrivingStart() {
 }
 
 void GameManager::FirebaseRemoteConfigFetchEnd() {
-  auto* ad = googleMobileAdsClient.get();
+  auto* ad = adClient();
   if (!ad) return;
   auto* config = FirebaseRemoteConfigVariables::Instance();
   if (config && config->Banner_on()) ad->RequestBanner();
@@ -235,7 +234,7 @@ void GameManager::FirebaseRemoteConfigFetchEnd() {
 // ---------------------------------------------------------------- fitting
 
 void GameManager::FitSize() {
-  auto* ad = googleMobileAdsClient.get();
+  auto* ad = adClient();
   if (!ad || !ad->isChangeBannerHeightInPixels) return;
   float offsetPixel = (ad->bannerHeightInPixels + ad->bannerMarginPixels) + ad->safeAreaOffsetPixels;
   auto* config = FirebaseRemoteConfigVariables::Instance();

@@ -6,6 +6,7 @@
 #include "engine/base/Math.h"
 #include "engine/core/Callback.h"
 #include "engine/core/Task.h"
+#include "game/core/AdOffers.h"
 #include "game/core/SingletonBehaviour.h"
 #include "game/platform/TestMode.h"
 
@@ -16,10 +17,6 @@ namespace engine {
 class Camera;
 class Canvas;
 }  // namespace engine
-
-namespace Kavuri::Helper::Ads {
-class GoogleMobileAdsClient;
-}
 
 namespace Kavuri::Pondra {
 
@@ -78,7 +75,8 @@ public:
   void muteBGM();
   void unmuteBGM();
 
-  Kavuri::Helper::Ads::GoogleMobileAdsClient* adClient() const { return googleMobileAdsClient.get(); }
+  // The ad client found on the first frame; null when there is none.
+  AdOffers* adClient() const { return dynamic_cast<AdOffers*>(googleMobileAdsClient.component()); }
 
   void Awake() override;
   void Start() override;
@@ -110,7 +108,7 @@ private:
   bool readSetting(settings_state& cache, const char* key);
   void writeSetting(settings_state& cache, const char* key, bool value);
 
-  engine::Ref<Kavuri::Helper::Ads::GoogleMobileAdsClient> googleMobileAdsClient;
+  engine::Ref<engine::Component> googleMobileAdsClient;  // the GoogleMobileAdsClient, as AdOffers
   settings_state _isMusicOn = settings_state::unknown;
   settings_state _isSEOn = settings_state::unknown;
   engine::Rect safeArea;
