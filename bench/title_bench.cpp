@@ -1,7 +1,7 @@
 // The title screen: loading the "Title" scene (its objects and the pictures
 // rasterised for a 1080 x 1920 phone, first with an empty picture cache,
-// then with a warm one), and one frame of the running title (its pulse,
-// shine and switches' tweens, layout and draw list) on the phone.
+// then with a warm one), and one headless world step of the running title
+// (its hooks, the pulse and shine tweens, layout) on the phone.
 #include "engine/backends/Backend.h"
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
