@@ -2,9 +2,15 @@
 
 #include "engine/input/Keyboard.h"
 
+#include <cmath>
 #include <sstream>
 
 namespace pondra_app {
+
+namespace {
+bool Seconds(double s) { return std::isfinite(s) && s >= 0 && s <= kMaxScriptSeconds; }
+bool Coordinate(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxScriptCoordinate; }
+}  // namespace
 
 std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, std::string* error) {
   std::vector<ScriptCommand> out;
@@ -25,20 +31,21 @@ std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, s
     bool ok = true;
     if (word == "wait") {
       c.kind = ScriptCommand::Kind::Wait;
-      ok = bool(in >> c.seconds) && c.seconds >= 0;
+      ok = bool(in >> c.seconds) && Seconds(c.seconds);
     } else if (word == "tap") {
       c.kind = ScriptCommand::Kind::Tap;
-      ok = bool(in >> c.x1 >> c.y1);
+      ok = bool(in >> c.x1 >> c.y1) && Coordinate(c.x1) && Coordinate(c.y1);
     } else if (word == "drag") {
       c.kind = ScriptCommand::Kind::Drag;
-      ok = bool(in >> c.x1 >> c.y1 >> c.x2 >> c.y2 >> c.seconds) && c.seconds >= 0;
+      ok = bool(in >> c.x1 >> c.y1 >> c.x2 >> c.y2 >> c.seconds) && Coordinate(c.x1) && Coordinate(c.y1) &&
+           Coordinate(c.x2) && Coordinate(c.y2) && Seconds(c.seconds);
     } else if (word == "tap-object") {
       c.kind = ScriptCommand::Kind::TapObject;
       std::getline(in >> std::ws, c.text);
       ok = !c.text.empty();
     } else if (word == "pause") {
       c.kind = ScriptCommand::Kind::Pause;
-      ok = bool(in >> c.seconds) && c.seconds >= 0;
+      ok = bool(in >> c.seconds) && Seconds(c.seconds);
     } else if (word == "screenshot") {
       c.kind = ScriptCommand::Kind::Screenshot;
       std::getline(in >> std::ws, c.text);

@@ -20,6 +20,10 @@ struct ScriptCommand {
   int line = 0;
 };
 
+// Bounds of a script's numbers: a day of seconds, coordinates far past any screen.
+inline constexpr double kMaxScriptSeconds = 24.0 * 3600;
+inline constexpr float kMaxScriptCoordinate = 1e6f;
+
 // Parses the whole script; on a malformed line returns nullopt and sets *error.
 std::optional<std::vector<ScriptCommand>> ParseScript(const std::string& text, std::string* error);
 

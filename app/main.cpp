@@ -1,7 +1,9 @@
 // pondra: the game. Plays in a desktop window, or headless with a fixed
 // 1/60 s clock for tests and tools (scripted or automatic input, a trace of
 // observable events, screenshots, a recording of the sound).
+//   main: parse the command line, set up the world, run the loop.
 #include "app/Autoplay.h"
+#include "app/CommandLine.h"
 #include "app/Script.h"
 #include "app/ScriptPlayer.h"
 #include "engine/audio/AudioSystem.h"
@@ -12,37 +14,18 @@
 #include "game/core/GameManager.h"
 #include "game/scenes/Game.h"
 
-#include <CLI/CLI.hpp>
-
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
 
 namespace fs = std::filesystem;
+using pondra_app::Options;
 
 namespace {
-
-struct Options {
-  bool headless = false;
-  double seconds = 0;
-  bool autoplay = false;
-  std::string script;
-  unsigned long long seed = 0;
-  bool seedGiven = false;
-  std::string device = "android-phone";
-  std::string lang;
-  std::string dataDir;
-  std::vector<std::string> sets;
-  bool testMode = false;
-  std::string trace;
-  std::string screenshot;
-  double screenshotAt = -1;
-  std::string recordAudio;
-  std::string startScene;
-};
 
 fs::path ExecutableDir() {
   std::error_code ec;
@@ -50,18 +33,12 @@ fs::path ExecutableDir() {
   return ec ? fs::current_path() : p.parent_path();
 }
 
-void AddAssetRoots() {
-  engine::AddAssetRoot(fs::path(PONDRA_SOURCE_DIR) / "assets");
-  engine::AddAssetRoot(fs::path(PONDRA_BUILD_DIR) / "assets");
-  engine::AddAssetRoot(ExecutableDir() / "assets");
-  engine::AddAssetRoot(ExecutableDir() / ".." / "share" / "pondra" / "assets");
+fs::path EnvPath(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v ? fs::path(v) : fs::path();
 }
 
-fs::path FindConfig() {
-  for (auto& p : {fs::path(PONDRA_SOURCE_DIR) / "config", ExecutableDir() / ".." / "share" / "pondra" / "config"})
-    if (fs::exists(p / "settings.json")) return p;
-  return {};
-}
+void Complain(const std::string& message) { std::fprintf(stderr, "pondra: %s\n", message.c_str()); }
 
 // Writes the trace as JSON Lines.
 class TraceFile {
@@ -84,34 +61,42 @@ private:
   int pending_ = 0;
 };
 
-}  // namespace
 
-int main(int argc, char** argv) {
-  Options o;
-  CLI::App app{"Pondra: a vehicle puzzle and driving game for small children"};
-  app.add_flag("--headless", o.headless, "No window, no audio device; deterministic 60 fps");
-  app.add_option("--seconds", o.seconds, "Stop after S seconds of game time");
-  app.add_flag("--autoplay", o.autoplay, "A built-in player plays through pointer input");
-  app.add_option("--script", o.script, "Scripted input (wait, tap, drag, tap-object, pause, screenshot, quit)");
-  app.add_option("--seed", o.seed, "Random seed for every random choice")->each([&](const std::string&) {
-    o.seedGiven = true;
-  });
-  app.add_option("--device", o.device, "Device profile")
-      ->check(CLI::IsMember(engine::DeviceProfile::Names()));
-  app.add_option("--lang", o.lang, "System language (Japanese, English, ...)");
-  app.add_option("--data-dir", o.dataDir, "Preference store, caches, analytics, screenshots");
-  app.add_option("--set", o.sets, "Override one build setting: KEY=VALUE");
-  app.add_flag("--test-mode", o.testMode, "Engine log on");
-  app.add_option("--trace", o.trace, "JSON Lines of observable events");
-  app.add_option("--screenshot", o.screenshot, "Render the frame at --at S to a PNG");
-  app.add_option("--at", o.screenshotAt, "Game time of --screenshot");
-  app.add_option("--record-audio", o.recordAudio, "Write everything heard to a WAV file");
-  app.add_option("--start-scene", o.startScene, "Launch with a play scene already loaded")
-      ->check(CLI::IsMember({"Title", "Matching", "Driving"}));
-  CLI11_PARSE(app, argc, argv);
-  if (!o.screenshot.empty() && o.screenshotAt < 0) o.screenshotAt = 0;
+// Everything a run needs, made by SetUp.
+struct Session {
+  std::unique_ptr<engine::World> world;
+  std::unique_ptr<engine::Backend> backend;
+  std::unique_ptr<TraceFile> trace;  // held by pointer: the world's sink keeps it
+  std::optional<pondra_app::ScriptPlayer> script;
+};
 
-  AddAssetRoots();
+std::optional<std::vector<pondra_app::ScriptCommand>> LoadScript(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) {
+    Complain("--script " + file.string() + " is a directory, not a script file");
+    return std::nullopt;
+  }
+  // Checked before opening: a FIFO would block the open until someone writes.
+  if (!fs::is_regular_file(file, ec)) {
+    Complain("cannot read script " + file.string() + (fs::exists(file, ec) ? " (not a regular file)" : ""));
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    Complain("cannot read script " + file.string());
+    return std::nullopt;
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string error;
+  auto script = pondra_app::ParseScript(text, &error);
+  if (!script) Complain(error);
+  return script;
+}
+
+// The world's configuration: device, seed, data folder, the resource folders
+// found from the executable (or PONDRA_ASSETS_DIR, PONDRA_CONFIG_DIR,
+// paths.assets_dir), and the build settings with the --set overrides.
+engine::WorldConfig Configure(const Options& o) {
   engine::WorldConfig config;
   config.device = *engine::DeviceProfile::ByName(o.device);
   if (!o.lang.empty()) config.device.language = o.lang;
@@ -119,95 +104,112 @@ int main(int argc, char** argv) {
   config.seed = o.seedGiven ? o.seed : (o.headless ? 1 : (unsigned long long)(::time(nullptr)) ^ ::getpid());
   config.seeded = o.seedGiven;
   config.dataDir = engine::ResolveDataDir(o.dataDir);
-  fs::path configDir = FindConfig();
-  if (!configDir.empty()) {
-    std::string error;
-    if (auto s = engine::Settings::Load(configDir / "settings.json", &error)) config.settings = *s;
-    else std::fprintf(stderr, "pondra: %s\n", error.c_str());
-    config.settings.Set("paths.config_dir", configDir.string());
-  }
-  for (auto& s : o.sets)
-    if (!config.settings.ApplyOverride(s)) {
-      std::fprintf(stderr, "pondra: --set wants KEY=VALUE, got '%s'\n", s.c_str());
-      return 2;
-    }
 
+  auto dirs = engine::FindResourceDirs(ExecutableDir(), EnvPath("PONDRA_ASSETS_DIR"), EnvPath("PONDRA_CONFIG_DIR"));
+  config.configDir = dirs.configDir;
+  fs::path settingsFile = dirs.configDir / "settings.json";
+  std::error_code ec;
+  if (dirs.configDir.empty() || !fs::exists(settingsFile, ec)) {
+    Complain("no config/settings.json found" + (dirs.configDir.empty() ? std::string() : " in " + dirs.configDir.string()) +
+             "; running with built-in defaults (set PONDRA_CONFIG_DIR to its folder)");
+  } else {
+    std::string error;
+    if (auto s = engine::Settings::Load(settingsFile, &error)) config.settings = *s;
+    else Complain(error + "; running with built-in defaults");
+  }
+  for (auto& s : o.sets) config.settings.ApplyOverride(s);
+  engine::Assets assets;
+  if (auto custom = config.settings.GetString("paths.assets_dir"); !custom.empty()) assets.AddRoot(custom);
+  for (auto& root : dirs.assets.roots()) assets.AddRoot(root);
+  if (assets.roots().empty()) Complain("no assets folder found; set PONDRA_ASSETS_DIR to it");
+  config.assets = std::move(assets);
+  return config;
+}
+
+// Makes the world, its trace, its screen and its game; nullopt after saying why.
+std::optional<Session> SetUp(const Options& o) {
+  Session s;
   std::optional<std::vector<pondra_app::ScriptCommand>> script;
-  if (!o.script.empty()) {
-    std::ifstream in(o.script);
-    if (!in) {
-      std::fprintf(stderr, "pondra: cannot read script %s\n", o.script.c_str());
-      return 2;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error;
-    script = pondra_app::ParseScript(text, &error);
-    if (!script) {
-      std::fprintf(stderr, "pondra: %s\n", error.c_str());
-      return 2;
-    }
-  }
+  if (!o.script.empty() && !(script = LoadScript(o.script))) return std::nullopt;
 
-  engine::World world(config);
+  s.world = std::make_unique<engine::World>(Configure(o));
+  engine::World& world = *s.world;
   world.MakeCurrent();
-  TraceFile trace;
   if (!o.trace.empty()) {
-    if (!trace.Open(o.trace)) {
-      std::fprintf(stderr, "pondra: cannot write trace %s\n", o.trace.c_str());
-      return 2;
+    s.trace = std::make_unique<TraceFile>();
+    if (!s.trace->Open(o.trace)) {
+      Complain("cannot write trace " + o.trace);
+      return std::nullopt;
     }
-    world.traceSink = [&trace](const nlohmann::json& line) { trace.Write(line); };
+    world.traceSink = [trace = s.trace.get()](const nlohmann::json& line) { trace->Write(line); };
   }
-
-  std::unique_ptr<engine::Backend> backend;
   if (!o.headless) {
     std::string error;
-    backend = engine::CreateSdlBackend(world, &error);
-    if (!backend) {
-      std::fprintf(stderr, "pondra: %s; use --headless to run without a window\n", error.c_str());
-      return 1;
+    s.backend = engine::CreateSdlBackend(world, &error);
+    if (!s.backend) {
+      Complain(error + "; use --headless to run without a window");
+      return std::nullopt;
     }
   } else {
-    backend = engine::CreateHeadlessBackend();
+    s.backend = engine::CreateHeadlessBackend();
   }
   engine::InstallEngineServices(world);
   if (!o.recordAudio.empty()) {
     std::string error;
-    if (!world.Get<engine::AudioSystem>()->StartRecording(o.recordAudio, &error))
-      std::fprintf(stderr, "pondra: %s\n", error.c_str());
+    if (!world.Get<engine::AudioSystem>()->StartRecording(o.recordAudio, &error)) Complain(error);
   }
+  if (script) s.script.emplace(std::move(*script));
+  return s;
+}
 
+// The loop: input, step, present, the screenshot, the end conditions.
+int Run(const Options& o, Session& s) {
+  engine::World& world = *s.world;
   Kavuri::Pondra::GameManager::testMode = o.testMode;
   Kavuri::Pondra::RegisterGame(world);
   Kavuri::Pondra::LaunchGame(world, {o.startScene});
 
   pondra_app::Autoplay autoplay;
   autoplay.closesAds = !o.headless;
-  std::optional<pondra_app::ScriptPlayer> player;
-  if (script) player.emplace(std::move(*script));
   bool screenshotTaken = o.screenshot.empty();
   int exitCode = 0;
-
   while (!world.quitRequested()) {
-    if (!backend->PumpEvents(world)) break;
-    if (player) player->Tick(world);
-    if (o.autoplay && (!player || player->done())) autoplay.Tick(world);
+    if (!s.backend->PumpEvents(world)) break;
+    if (s.script) s.script->Tick(world);
+    if (o.autoplay && (!s.script || s.script->done())) autoplay.Tick(world);
     if (world.quitRequested()) break;
-    world.Step(backend->NextFrameSeconds());
-    backend->Present(world);
+    world.Step(s.backend->NextFrameSeconds());
+    s.backend->Present(world);
     if (!screenshotTaken && world.time().time + 1e-9 >= o.screenshotAt) {
       screenshotTaken = true;
       if (!engine::SaveScreenshot(world, o.screenshot)) {
-        std::fprintf(stderr, "pondra: screenshot failed: %s\n", o.screenshot.c_str());
+        Complain("screenshot failed: " + o.screenshot);
         exitCode = 1;
       }
     }
     if (o.seconds > 0 && world.time().time + 1e-9 >= o.seconds) break;
-    if (o.headless && o.seconds <= 0 && !o.autoplay && player && player->done()) break;
+    if (o.headless && o.seconds <= 0 && !o.autoplay && s.script && s.script->done()) break;
+  }
+  if (!screenshotTaken) {
+    Complain("the run ended at " + std::to_string(world.time().time) + " s, before --at; no screenshot written");
+    exitCode = 1;
   }
   world.Quit();
   if (auto* audio = world.Get<engine::AudioSystem>()) audio->StopRecording();
-  trace.Flush();
+  if (s.trace) s.trace->Flush();
   world.traceSink = nullptr;
   return exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto parsed = pondra_app::ParseCommandLine(argc, argv);
+  if (!parsed.options) {
+    std::fputs(parsed.output.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+    return parsed.exitCode;
+  }
+  auto session = SetUp(*parsed.options);
+  if (!session) return 2;
+  return Run(*parsed.options, *session);
 }

@@ -25,21 +25,17 @@ namespace {
 
 // A world with the driving scene running: cars on their tracks, markers on.
 std::unique_ptr<engine::World> DrivingWorld(bool chase, int width = 540, int height = 960) {
-  static bool roots = false;
-  if (!roots) {
-    engine::AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
-    engine::AddAssetRoot(std::filesystem::path(PONDRA_BUILD_DIR) / "assets");
-    engine::Log::SetEnabled(false);
-    roots = true;
-  }
+  engine::Log::SetEnabled(false);
   engine::WorldConfig config;
+  config.assets = engine::Assets(
+      {std::filesystem::path(PONDRA_SOURCE_DIR) / "assets", std::filesystem::path(PONDRA_BUILD_DIR) / "assets"});
   config.device.width = width;
   config.device.height = height;
   config.device.safeArea = {0, 0, float(width), float(height)};
   config.device.density = 1.5f;
   const auto configDir = std::filesystem::path(PONDRA_SOURCE_DIR) / "config";
   if (auto s = engine::Settings::Load(configDir / "settings.json")) config.settings = *s;
-  config.settings.Set("paths.config_dir", configDir.string());
+  config.configDir = configDir;
   auto world = std::make_unique<engine::World>(config);
   engine::InstallEngineServices(*world);
   Kavuri::Pondra::RegisterGame(*world);

@@ -1,13 +1,14 @@
 // The desktop window: a portrait window scaled to fit the display, drawn at
-// the device profile's resolution (SDL's logical size letterboxes it), the
-// left mouse button or a touch as the one finger, frames paced to the
-// world's target frame rate.
+// the window's own pixel size (the device profile's screen scaled to fit,
+// letterboxed), the left mouse button or a touch as the one finger, frames
+// paced to the world's target frame rate by vsync or by sleeping.
 #include "engine/backends/Backend.h"
 
 #include "engine/base/Log.h"
 #include "engine/base/UrlOpener.h"
 #include "engine/net/JavaBridge.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/TextureCache.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Keyboard.h"
 #include "engine/ui/RenderSystem.h"
@@ -15,7 +16,10 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <string_view>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -34,6 +38,14 @@ public:
       if (error) *error = std::string("SDL video: ") + SDL_GetError();
       return false;
     }
+    // Without a display SDL falls back to drivers that show nothing; a window
+    // nobody sees is no window (unless SDL_VIDEODRIVER asked for one).
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && !(asked && *asked) && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy")) {
+      if (error) *error = std::string("no display to open a window on (SDL found only its '") + driver + "' video driver)";
+      return false;
+    }
     const DeviceProfile& d = world.device();
     SDL_Rect usable{0, 0, 1280, 800};
     SDL_GetDisplayUsableBounds(0, &usable);
@@ -45,6 +57,11 @@ public:
       if (error) *error = std::string("SDL window: ") + SDL_GetError();
       return false;
     }
+    // SDL's software renderer shows its frames through the window system's
+    // shared memory, not through an OpenGL texture (whose set-up SDL would
+    // otherwise probe at start, and which costs a copy a frame); a setting
+    // in the environment still wins.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdlRenderer_) {
@@ -52,10 +69,10 @@ public:
       return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_RenderSetLogicalSize(sdlRenderer_, d.width, d.height);
     renderer_ = Renderer::Wrap(sdlRenderer_, d.width, d.height);
-    height_ = d.height;
-    width_ = d.width;
+    // Every picture a window shows is drawn soon: rasterise them side by
+    // side from the moment they are asked for, and each only once.
+    if (!world.Get<TextureCache>()) world.Emplace<TextureCache>().SetDeferred(true, true, renderer_->outputScale());
     last_ = SDL_GetPerformanceCounter();
     world.urlOpener = [](const std::string& url) {
       std::string error;
@@ -63,6 +80,14 @@ public:
     };
     JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
     return true;
+  }
+
+  // A window point (mouse coordinates, origin top-left) in device pixels.
+  Vec2 ToDevice(float x, float y) const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+    return renderer_->OutputToDevice(x * float(ow) / float(std::max(ww, 1)), y * float(oh) / float(std::max(wh, 1)));
   }
 
   // The keys the game reads, by their place on the keyboard.
@@ -90,17 +115,21 @@ public:
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID) {
             mouseDown_ = true;
-            input.PointerDown(float(e.button.x), float(height_ - e.button.y));
+            Vec2 p = ToDevice(float(e.button.x), float(e.button.y));
+            input.PointerDown(p.x, p.y);
           }
           break;
         case SDL_MOUSEMOTION:
-          if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID)
-            input.PointerMove(float(e.motion.x), float(height_ - e.motion.y));
+          if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID) {
+            Vec2 p = ToDevice(float(e.motion.x), float(e.motion.y));
+            input.PointerMove(p.x, p.y);
+          }
           break;
         case SDL_MOUSEBUTTONUP:
           if (e.button.button == SDL_BUTTON_LEFT && mouseDown_ && e.button.which != SDL_TOUCH_MOUSEID) {
             mouseDown_ = false;
-            input.PointerUp(float(e.button.x), float(height_ - e.button.y));
+            Vec2 p = ToDevice(float(e.button.x), float(e.button.y));
+            input.PointerUp(p.x, p.y);
           }
           break;
         case SDL_FINGERDOWN:
@@ -109,11 +138,13 @@ public:
           // One finger: the first one down; the others are ignored.
           if (e.type == SDL_FINGERDOWN && finger_ < 0) finger_ = e.tfinger.fingerId;
           if (e.tfinger.fingerId != finger_) break;
-          float x = e.tfinger.x * width_, y = (1 - e.tfinger.y) * height_;
-          if (e.type == SDL_FINGERDOWN) input.PointerDown(x, y);
-          else if (e.type == SDL_FINGERMOTION) input.PointerMove(x, y);
+          int ww = 1, wh = 1;
+          SDL_GetWindowSize(window_, &ww, &wh);
+          Vec2 p = ToDevice(e.tfinger.x * float(ww), e.tfinger.y * float(wh));
+          if (e.type == SDL_FINGERDOWN) input.PointerDown(p.x, p.y);
+          else if (e.type == SDL_FINGERMOTION) input.PointerMove(p.x, p.y);
           else {
-            input.PointerUp(x, y);
+            input.PointerUp(p.x, p.y);
             finger_ = -1;
           }
           break;
@@ -129,6 +160,10 @@ public:
         case SDL_WINDOWEVENT:
           if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) world.SetApplicationPaused(true);
           else if (e.window.event == SDL_WINDOWEVENT_RESTORED) world.SetApplicationPaused(false);
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            int ow = 0, oh = 0;
+            if (SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh) == 0) renderer_->SetOutputSize(ow, oh);
+          }
           break;
         default: break;
       }
@@ -137,16 +172,15 @@ public:
   }
 
   double NextFrameSeconds() override {
-    // Pace to the target frame rate (vsync may already have).
+    // Pace to the target frame rate by sleeping out the rest of the frame
+    // (vsync may already have waited); never by spinning.
     int fps = 60;
     Uint64 freq = SDL_GetPerformanceFrequency();
     Uint64 target = freq / Uint64(fps);
     Uint64 now = SDL_GetPerformanceCounter();
     if (now - last_ < target) {
-      Uint32 ms = Uint32((target - (now - last_)) * 1000 / freq);
-      if (ms > 1) SDL_Delay(ms - 1);
-      while (SDL_GetPerformanceCounter() - last_ < target) {
-      }
+      const double rest = double(target - (now - last_)) / double(freq);
+      std::this_thread::sleep_for(std::chrono::duration<double>(rest));
       now = SDL_GetPerformanceCounter();
     }
     double seconds = double(now - last_) / double(freq);
@@ -165,7 +199,6 @@ private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
-  int width_ = 0, height_ = 0;
   bool mouseDown_ = false;
   SDL_FingerID finger_ = -1;
   Uint64 last_ = 0;

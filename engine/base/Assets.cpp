@@ -1,29 +1,52 @@
 #include "engine/base/Assets.h"
 
 #include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace engine {
-namespace {
-std::vector<std::filesystem::path>& Roots() {
-  static std::vector<std::filesystem::path> roots;
-  return roots;
-}
-}  // namespace
+namespace fs = std::filesystem;
 
-void AddAssetRoot(const std::filesystem::path& root) {
-  auto& roots = Roots();
-  if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+Assets::Assets(std::vector<fs::path> roots) {
+  for (auto& r : roots) AddRoot(r);
 }
 
-const std::vector<std::filesystem::path>& AssetRoots() { return Roots(); }
+void Assets::AddRoot(const fs::path& root) {
+  if (std::find(roots_.begin(), roots_.end(), root) == roots_.end()) roots_.push_back(root);
+}
 
-std::filesystem::path FindAsset(std::string_view relative) {
+fs::path Assets::Find(std::string_view relative) const {
   std::error_code ec;
-  for (auto& root : Roots()) {
+  for (auto& root : roots_) {
     auto p = root / relative;
-    if (std::filesystem::exists(p, ec)) return p;
+    if (fs::exists(p, ec)) return p;
   }
   return {};
+}
+
+ResourceDirs FindResourceDirs(const fs::path& exeDir, const fs::path& assetsOverride, const fs::path& configOverride) {
+  ResourceDirs dirs;
+  std::error_code ec;
+  if (!assetsOverride.empty()) dirs.assets.AddRoot(assetsOverride);
+  if (!configOverride.empty()) dirs.configDir = configOverride;
+
+  auto fromExe = [&](const std::string& p) { return fs::path(p).is_absolute() ? fs::path(p) : exeDir / p; };
+  std::ifstream pointer(exeDir / "pondra-resources.json");
+  if (pointer) {
+    auto j = nlohmann::json::parse(pointer, nullptr, false);
+    if (j.is_object()) {
+      if (auto it = j.find("assets"); it != j.end() && it->is_array())
+        for (auto& root : *it)
+          if (root.is_string()) dirs.assets.AddRoot(fromExe(root.get<std::string>()));
+      if (auto it = j.find("config"); it != j.end() && it->is_string() && dirs.configDir.empty())
+        dirs.configDir = fromExe(it->get<std::string>());
+    }
+  }
+
+  fs::path share = (exeDir / ".." / "share" / "pondra").lexically_normal();
+  if (fs::is_directory(share / "assets", ec)) dirs.assets.AddRoot(share / "assets");
+  if (dirs.configDir.empty() && fs::is_directory(share / "config", ec)) dirs.configDir = share / "config";
+  return dirs;
 }
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,26 +58,69 @@ std::optional<float> FloatFromJson(const nlohmann::json& j) {
   return std::nullopt;
 }
 
-// Reads the whole file. Returns false with errno set when it cannot be read.
-bool ReadFile(const fs::path& file, std::string& out) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+const char* FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+enum class ReadResult { Ok, Missing, Refused };
+
+// Reads the whole file, at most maxBytes of it. Anything but a regular file
+// is refused before it is opened (a FIFO would block the read forever, a
+// device would never end); *problem says why.
+ReadResult ReadFile(const fs::path& file, std::uintmax_t maxBytes, std::string& out, std::string* problem) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    if (errno == ENOENT) return ReadResult::Missing;
+    *problem = "unreadable (" + ErrnoText(errno) + ")";
+    return ReadResult::Refused;
+  }
+  auto notRegular = [&](mode_t mode) {
+    *problem = std::string("unreadable (") + FileKind(mode) + ", not a regular file)";
+    return ReadResult::Refused;
+  };
+  auto tooLarge = [&](std::uintmax_t size) {
+    *problem = "larger than the limit of " + std::to_string(maxBytes) + " bytes (" + std::to_string(size) + " bytes)";
+    return ReadResult::Refused;
+  };
+  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
+  if (std::uintmax_t(st.st_size) > maxBytes) return tooLarge(std::uintmax_t(st.st_size));
+  // O_NONBLOCK: should a FIFO take the file's place after the check, the
+  // open and the read still return at once.
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadResult::Missing;
+    *problem = "unreadable (" + ErrnoText(errno) + ")";
+    return ReadResult::Refused;
+  }
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &st) != 0) {
+    *problem = "unreadable (" + ErrnoText(errno) + ")";
+    return ReadResult::Refused;
+  }
+  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
   out.clear();
-  char buf[16384];
+  out.reserve(size_t(st.st_size));
+  char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      errno = err;
-      return false;
+      *problem = "unreadable (" + ErrnoText(errno) + ")";
+      return ReadResult::Refused;
     }
     if (n == 0) break;
     out.append(buf, size_t(n));
+    if (out.size() > maxBytes) return tooLarge(out.size());  // it grew while read
   }
-  ::close(fd);
-  return true;
+  return ReadResult::Ok;
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -129,7 +173,7 @@ void RemoveStaleTemporaries(const fs::path& file) {
 
 }  // namespace
 
-PrefStore::PrefStore(fs::path file) : file_(std::move(file)) { Load(); }
+PrefStore::PrefStore(fs::path file, PrefLimits limits) : file_(std::move(file)), limits_(limits) { Load(); }
 
 bool PrefStore::Load() {
   ints_.clear();
@@ -140,9 +184,14 @@ bool PrefStore::Load() {
 
   std::string text;
   std::string problem;
-  if (!ReadFile(file_, text)) {
-    if (errno == ENOENT) return false;  // first run: nothing stored yet
-    problem = "unreadable (" + ErrnoText(errno) + ")";
+  if (ReadFile(file_, limits_.maxFileBytes, text, &problem) == ReadResult::Missing)
+    return false;  // first run: nothing stored yet
+
+  // The JSON reader takes a NUL byte for the end of its input and would drop
+  // whatever follows it without a word.
+  if (problem.empty()) {
+    if (auto nul = text.find('\0'); nul != std::string::npos)
+      problem = "a NUL byte at offset " + std::to_string(nul) + " (bytes after the end of the JSON object)";
   }
 
   if (problem.empty()) {
@@ -194,6 +243,8 @@ bool PrefStore::Load() {
           strings_.emplace(key, v.get<std::string>());
         }
       }
+      if (problem.empty() && keyCount() > limits_.maxKeys)
+        problem = "more keys than the limit of " + std::to_string(limits_.maxKeys) + " (" + std::to_string(keyCount()) + ")";
     }
   }
 
@@ -215,29 +266,52 @@ bool PrefStore::Load() {
   return false;
 }
 
+// The file's text, in the layout of nlohmann's dump(2) with the sections in
+// their documented order. Written out by hand: an ordered JSON object looks
+// keys up linearly, which made a save cost the square of the key count.
+std::string PrefStore::Serialize() const {
+  bool replaced = false;
+  auto quote = [&](const std::string& s) {
+    try {
+      return nlohmann::json(s).dump();
+    } catch (const nlohmann::json::exception&) {
+      replaced = true;  // not UTF-8: U+FFFD in place of the invalid bytes
+      return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+  };
+  std::string text = "{\n";
+  auto section = [&](const char* name, const auto& map, auto&& value, bool last) {
+    text += "  \"";
+    text += name;
+    text += "\": {";
+    bool first = true;
+    for (auto& [k, v] : map) {
+      text += first ? "\n    " : ",\n    ";
+      first = false;
+      text += quote(k);
+      text += ": ";
+      text += value(v);
+    }
+    text += first ? "}" : "\n  }";
+    text += last ? "\n" : ",\n";
+  };
+  section("ints", ints_, [](int v) { return std::to_string(v); }, false);
+  section("floats", floats_, [](float v) { return FloatToJson(v).dump(); }, false);
+  section("strings", strings_, quote, true);
+  text += "}\n";
+  if (replaced)
+    Log::Warning("Prefs: a key or string is not valid UTF-8; invalid bytes are replaced in " + file_.string());
+  return text;
+}
+
 bool PrefStore::Save() {
   if (file_.empty()) return true;
-
-  // ordered_json keeps the sections in the documented order.
-  nlohmann::ordered_json ints = nlohmann::ordered_json::object();
-  nlohmann::ordered_json floats = nlohmann::ordered_json::object();
-  nlohmann::ordered_json strings = nlohmann::ordered_json::object();
-  for (auto& [k, v] : ints_) ints[k] = v;
-  for (auto& [k, v] : floats_) floats[k] = FloatToJson(v);
-  for (auto& [k, v] : strings_) strings[k] = v;
-  nlohmann::ordered_json root = nlohmann::ordered_json::object();
-  root["ints"] = std::move(ints);
-  root["floats"] = std::move(floats);
-  root["strings"] = std::move(strings);
-  std::string text;
-  try {
-    text = root.dump(2);
-  } catch (const nlohmann::json::exception&) {
-    // A key or value that is not UTF-8: keep the rest, with U+FFFD in its place.
-    Log::Warning("Prefs: a key or string is not valid UTF-8; invalid bytes are replaced in " + file_.string());
-    text = root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text = Serialize();
+  if (text.size() > limits_.maxFileBytes) {
+    Log::Warning("Prefs: could not save " + file_.string() + ": " + std::to_string(text.size()) +
+                 " bytes, more than the limit of " + std::to_string(limits_.maxFileBytes) + "; the file keeps its last state");
+    return false;
   }
-  text += '\n';
 
   fs::path tmp = file_;
   tmp += ".tmp-" + std::to_string(::getpid());
@@ -305,17 +379,30 @@ std::string PrefStore::GetString(std::string_view key, std::string_view fallback
   return it != strings_.end() ? it->second : std::string(fallback);
 }
 
+bool PrefStore::MayAdd(std::string_view key) {
+  if (keyCount() < limits_.maxKeys || HasKey(key)) return true;
+  if (!warnedFull_) {
+    warnedFull_ = true;
+    Log::Warning("Prefs: " + std::to_string(limits_.maxKeys) + " keys, the limit: new keys are not stored (first: " +
+                 std::string(key) + ")");
+  }
+  return false;
+}
+
 void PrefStore::SetInt(std::string_view key, int value) {
+  if (!MayAdd(key)) return;
   DeleteKey(key);
   ints_.emplace(std::string(key), value);
 }
 
 void PrefStore::SetFloat(std::string_view key, float value) {
+  if (!MayAdd(key)) return;
   DeleteKey(key);
   floats_.emplace(std::string(key), value);
 }
 
 void PrefStore::SetString(std::string_view key, std::string_view value) {
+  if (!MayAdd(key)) return;
   DeleteKey(key);
   strings_.emplace(std::string(key), std::string(value));
 }

@@ -2,9 +2,13 @@
 // prefs.json of the data directory as one JSON object
 //   {"ints": {...}, "floats": {...}, "strings": {...}}
 // Save writes atomically (temporary file, flush, rename, flush of the
-// directory). An unreadable, empty, truncated or wrongly typed file is moved
-// aside with a warning and the store starts empty.
+// directory) in time linear in the file's size. An unreadable, empty,
+// truncated, wrongly typed or oversized file, or one with bytes after its
+// JSON object, is moved aside with a warning and the store starts empty; a
+// FIFO or device in the file's place is never read.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,10 +16,17 @@
 
 namespace engine {
 
+// What one store accepts; generous, so that only a runaway writer or a
+// foreign file reaches them (the game keeps a dozen keys).
+struct PrefLimits {
+  std::size_t maxKeys = 100000;
+  std::uintmax_t maxFileBytes = 32u << 20;  // bytes of prefs.json
+};
+
 class PrefStore {
 public:
   PrefStore() = default;  // in memory only: Save does nothing
-  explicit PrefStore(std::filesystem::path file);
+  explicit PrefStore(std::filesystem::path file, PrefLimits limits = {});
 
   // (Re)reads the file; false when it was missing or had to be set aside.
   bool Load();
@@ -26,7 +37,8 @@ public:
   int GetInt(std::string_view key, int fallback = 0) const;
   float GetFloat(std::string_view key, float fallback = 0) const;
   std::string GetString(std::string_view key, std::string_view fallback = {}) const;
-  // A key holds one type: setting it as another type replaces it.
+  // A key holds one type: setting it as another type replaces it. A new key
+  // beyond maxKeys is refused with a warning (once per store).
   void SetInt(std::string_view key, int value);
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
@@ -34,9 +46,16 @@ public:
   void DeleteAll();
 
   const std::filesystem::path& file() const { return file_; }
+  const PrefLimits& limits() const { return limits_; }
+  std::size_t keyCount() const { return ints_.size() + floats_.size() + strings_.size(); }
 
 private:
+  bool MayAdd(std::string_view key);
+  std::string Serialize() const;
+
   std::filesystem::path file_;
+  PrefLimits limits_;
+  bool warnedFull_ = false;
   std::map<std::string, int, std::less<>> ints_;
   std::map<std::string, float, std::less<>> floats_;
   std::map<std::string, std::string, std::less<>> strings_;

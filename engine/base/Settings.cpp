@@ -1,6 +1,10 @@
 #include "engine/base/Settings.h"
 
+#include "engine/base/Log.h"
+
+#include <cmath>
 #include <fstream>
+#include <sstream>
 
 namespace engine {
 namespace {
@@ -18,14 +22,35 @@ std::vector<std::string> SplitKey(std::string_view key) {
 }  // namespace
 
 std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::string* error) {
-  std::ifstream in(file);
+  std::error_code ec;
+  auto status = std::filesystem::status(file, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) {
+    if (error) *error = (ec || !std::filesystem::exists(status) ? "cannot open " : "not a regular file: ") + file.string();
+    return std::nullopt;
+  }
+  auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kMaxFileBytes) {
+    if (error) *error = "larger than " + std::to_string(kMaxFileBytes) + " bytes: " + file.string();
+    return std::nullopt;
+  }
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot open " + file.string();
     return std::nullopt;
   }
-  auto root = nlohmann::json::parse(in, nullptr, false);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto settings = Parse(text.str(), error);
+  if (!settings && error) *error += ": " + file.string();
+  return settings;
+}
+
+std::optional<Settings> Settings::Parse(std::string_view text, std::string* error) {
+  // A NUL ends the JSON reader's input early: what follows would be dropped unseen.
+  auto root = text.find('\0') == std::string_view::npos ? nlohmann::json::parse(text, nullptr, false)
+                                                          : nlohmann::json(nlohmann::json::value_t::discarded);
   if (root.is_discarded() || !root.is_object()) {
-    if (error) *error = "not a JSON object: " + file.string();
+    if (error) *error = "not a JSON object";
     return std::nullopt;
   }
   return Settings(std::move(root));
@@ -68,7 +93,7 @@ std::string Settings::GetString(std::string_view key, std::string_view fallback)
   auto* v = Find(key);
   if (!v) return std::string(fallback);
   if (v->is_string()) return v->get<std::string>();
-  return v->dump();
+  return v->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 double Settings::GetNumber(std::string_view key, double fallback) const {
@@ -93,6 +118,52 @@ std::vector<std::string> Settings::GetStrings(std::string_view key) const {
     for (auto& e : *v)
       if (e.is_string()) out.push_back(e.get<std::string>());
   return out;
+}
+
+}  // namespace engine
+
+namespace engine {
+namespace {
+// A value as the warning shows it: its JSON, bytes that are not UTF-8
+// replaced, cut short past a line's length.
+std::string Shown(const nlohmann::json& v) {
+  std::string text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (text.size() > 80) text = text.substr(0, 77) + "...";
+  return text;
+}
+
+std::string NumberText(double v) {
+  std::ostringstream out;
+  out << v;
+  return out.str();
+}
+}  // namespace
+
+double Settings::GetNumberInRange(std::string_view key, double fallback, double min, double max) const {
+  auto* v = Find(key);
+  if (!v) return fallback;
+  if (v->is_number()) {
+    double d = v->get<double>();
+    if (std::isfinite(d) && d >= min && d <= max) return d;
+  }
+  Log::Warning("Settings: " + std::string(key) + " = " + Shown(*v) + " is not a number from " + NumberText(min) +
+               " to " + NumberText(max) + "; using " + NumberText(fallback));
+  return fallback;
+}
+
+long long Settings::GetIntInRange(std::string_view key, long long fallback, long long min, long long max) const {
+  auto* v = Find(key);
+  if (!v) return fallback;
+  if (v->is_number_integer()) {
+    // Unsigned values above the signed range compare as out of range.
+    if (v->is_number_unsigned() ? v->get<unsigned long long>() <= (unsigned long long)(max) && max >= 0 &&
+                                      (long long)(v->get<unsigned long long>()) >= min
+                                : v->get<long long>() >= min && v->get<long long>() <= max)
+      return v->get<long long>();
+  }
+  Log::Warning("Settings: " + std::string(key) + " = " + Shown(*v) + " is not a whole number from " +
+               std::to_string(min) + " to " + std::to_string(max) + "; using " + std::to_string(fallback));
+  return fallback;
 }
 
 }  // namespace engine

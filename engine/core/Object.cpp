@@ -32,6 +32,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     world.DetachFromScene(owner_);
   }
   parent_ = parent;
+  GameObject::HierarchyChanged();
   if (parent_) {
     parent_->children_.push_back(this);
     // The subtree follows the parent's scene.
@@ -152,17 +153,24 @@ GameObject::GameObject(World& world, std::string name)
 
 GameObject::~GameObject() = default;
 
-bool GameObject::activeInHierarchy() const {
-  if (destroyed_) return false;
-  for (const Transform* t = &transform_; t; t = t->parent())
-    if (!t->gameObject()->activeSelf_) return false;
-  return true;
+bool GameObject::RefreshActive() const {
+  // The parent's own flag, whether or not it is being destroyed: a subtree
+  // is destroyed as a whole.
+  bool active = activeSelf_;
+  if (active && transform_.parent_) {
+    const GameObject* p = transform_.parent_->owner_;
+    active = p->activeEpoch_ == hierarchyEpoch_ ? p->activeCached_ : p->RefreshActive();
+  }
+  activeCached_ = active;
+  activeEpoch_ = hierarchyEpoch_;
+  return active;
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = active;
+  HierarchyChanged();
   world_->OnActivationChanged(this, wasActive);
 }
 

@@ -5,11 +5,14 @@
 #pragma once
 #include "engine/base/Math.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -117,7 +120,12 @@ public:
   const Transform& transform() const { return transform_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Active itself and under active parents. Cached: the flags are read every
+  // frame by every system, and change rarely.
+  bool activeInHierarchy() const {
+    if (destroyed_) return false;
+    return activeEpoch_ == hierarchyEpoch_ ? activeCached_ : RefreshActive();
+  }
   void SetActive(bool active);
 
   // Adds a component. During instantiation of a template or a scene its
@@ -154,6 +162,11 @@ private:
   friend class Transform;
   void AttachComponent(std::unique_ptr<Component> c,
                        std::unique_ptr<Component> (*cloner)(const Component&));
+  bool RefreshActive() const;
+  // Any change of an active flag or a parent anywhere makes every cached
+  // active-in-hierarchy flag stale; each is worked out again when next read.
+  static void HierarchyChanged() { ++hierarchyEpoch_; }
+  static inline uint64_t hierarchyEpoch_ = 1;
 
   World* world_;
   Scene* scene_ = nullptr;
@@ -162,6 +175,8 @@ private:
   bool activeSelf_ = true;
   bool destroyed_ = false;
   bool destroyQueued_ = false;
+  mutable bool activeCached_ = false;
+  mutable uint64_t activeEpoch_ = 0;
   int id_ = 0;
   std::shared_ptr<const int> life_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -228,6 +243,27 @@ std::string TypeNameOf() { return TypeNameOf(typeid(T)); }
 
 // ---- template definitions ----
 
+namespace detail {
+// Whether a component is a T, worked out once per dynamic type: component
+// lookups by type run every frame, and a failed dynamic_cast walks the class
+// tree comparing type names.
+template <class T>
+bool IsA(const Component* c) {
+  thread_local std::unordered_map<const std::type_info*, bool> known;
+  const std::type_info* type = &typeid(*c);
+  if (auto it = known.find(type); it != known.end()) return it->second;
+  const bool is = dynamic_cast<const T*>(c) != nullptr;
+  known.emplace(type, is);
+  return is;
+}
+// The component as a T (which it is).
+template <class T>
+T* As(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+  else return dynamic_cast<T*>(c);  // an interface beside Component
+}
+}  // namespace detail
+
 template <class T>
 Ref<T>::Ref(T* target) : ptr_(target) {
   if (!target) return;
@@ -253,8 +289,7 @@ T* GameObject::AddComponent(Args&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
   for (auto& c : components_)
-    if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (!c->destroyed_ && detail::IsA<T>(c.get())) return detail::As<T>(c.get());
   return nullptr;
 }
 
@@ -262,8 +297,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (auto& c : components_)
-    if (!c->destroyed_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (!c->destroyed_ && detail::IsA<T>(c.get())) out.push_back(detail::As<T>(c.get()));
   return out;
 }
 

@@ -12,8 +12,19 @@
 namespace engine {
 
 namespace {
-World* gCurrent = nullptr;
+// The world each thread runs (World::Current) and the world a background
+// thread logs for: per thread, so that worlds side by side never meet.
+thread_local World* tCurrent = nullptr;
+thread_local World* tBound = nullptr;
+
+PrefLimits PrefLimitsOf(const Settings& s) {
+  PrefLimits limits;
+  limits.maxKeys = size_t(s.GetIntInRange("prefs.max_keys", (long long)limits.maxKeys, 16, 10'000'000));
+  limits.maxFileBytes =
+      std::uintmax_t(s.GetIntInRange("prefs.max_file_bytes", (long long)limits.maxFileBytes, 4096, 1LL << 30));
+  return limits;
 }
+}  // namespace
 
 struct World::TaskRecord {
   World* world = nullptr;
@@ -52,12 +63,15 @@ void AsyncOperation::MarkDone() {
 // ---------------------------------------------------------------- World
 
 World::World(WorldConfig config)
-    : config_(config),
-      device_(config.device),
-      settings_(config.settings),
-      prefs_(config.dataDir.empty() ? PrefStore() : PrefStore(config.dataDir / "prefs.json")),
-      dataDir_(config.dataDir),
+    : device_(std::move(config.device)),
+      settings_(std::move(config.settings)),
+      // Loaded once, here: a second load would repeat every warning.
+      prefs_(config.dataDir.empty() ? PrefStore() : PrefStore(config.dataDir / "prefs.json", PrefLimitsOf(settings_))),
+      dataDir_(std::move(config.dataDir)),
+      assets_(std::move(config.assets)),
+      configDir_(std::move(config.configDir)),
       headless_(config.headless),
+      seeded_(config.seeded),
       random_(config.seed),
       identifierRandom_(config.seed ^ 0x9e3779b97f4a7c15ULL),
       tweens_(std::make_unique<TweenManager>()),
@@ -69,16 +83,20 @@ World::World(WorldConfig config)
   persistent_->name_ = "DontDestroyOnLoad";
   persistent_->loaded_ = true;
   persistent_->handle_ = -1;
-  if (!dataDir_.empty()) prefs_.Load();
-  if (!gCurrent) gCurrent = this;
+  if (!tCurrent) tCurrent = this;
   logListener_ = Log::AddListener([this](LogLevel level, std::string_view text, bool shown) {
+    bool onMainThread = std::this_thread::get_id() == mainThreadId_;
+    // The line's world: the one its thread is bound to, else the one that
+    // thread runs. A background thread of no world reaches every world.
+    World* origin = tBound ? tBound : tCurrent;
+    if (origin ? origin != this : onMainThread) return;
     nlohmann::json fields = {{"level", ToString(level)}, {"text", std::string(text)}, {"shown", shown}};
-    if (std::this_thread::get_id() != mainThreadId_) {
+    if (!onMainThread) {
       // A foreign thread's line is traced by the main loop, in its next frame.
       mainThread_.Post([this, fields = std::move(fields)]() mutable { Trace("log", std::move(fields)); });
       return;
     }
-    if (gCurrent != this || !traceSink) return;
+    if (!traceSink) return;
     Trace("log", std::move(fields));
   });
 }
@@ -94,11 +112,14 @@ World::~World() {
   // Services go in reverse order of creation.
   services_.clear();
   while (!serviceOrder_.empty()) serviceOrder_.pop_back();
-  if (gCurrent == this) gCurrent = nullptr;
+  if (tCurrent == this) tCurrent = nullptr;
 }
 
-World* World::Current() { return gCurrent; }
-void World::MakeCurrent() { gCurrent = this; }
+World* World::Current() { return tCurrent; }
+void World::MakeCurrent() { tCurrent = this; }
+World::Scope::Scope(World& world) : previous_(tCurrent) { tCurrent = &world; }
+World::Scope::~Scope() { tCurrent = previous_; }
+void World::BindThisThread(World* world) { tBound = world; }
 
 float World::RandomRange(float min, float max) {
   std::uniform_real_distribution<float> d(min, max);
@@ -112,7 +133,7 @@ int World::RandomRangeInt(int minInclusive, int maxExclusive) {
 }
 
 std::uint64_t World::RandomIdentifierBits() {
-  if (config_.seeded) return identifierRandom_();
+  if (seeded_) return identifierRandom_();
   std::random_device device;
   return (std::uint64_t(device()) << 32) ^ std::uint64_t(device());
 }
@@ -211,6 +232,7 @@ void World::DestroyImmediate(GameObject* object) {
 }
 
 void World::DestroyNow(GameObject* object) {
+  Scope scope(*this);  // hooks see their own world as current
   if (object->destroyed_) return;
   // Collect the subtree, parents before children.
   std::vector<GameObject*> tree;
@@ -249,6 +271,7 @@ void World::DestroyNow(GameObject* object) {
 }
 
 void World::DestroyComponentNow(Component* c) {
+  Scope scope(*this);  // hooks see their own world as current
   if (c->destroyed_) return;
   if (c->onEnableCalled_) {
     c->onEnableCalled_ = false;
@@ -299,6 +322,7 @@ void World::RunConstruction(const std::function<void()>& build) {
 }
 
 void World::WakeAndEnable(Component* c) {
+  Scope scope(*this);  // hooks see their own world as current
   if (!c->awoken_) {
     c->awoken_ = true;
     c->Awake();
@@ -327,6 +351,7 @@ void World::EnableComponent(Component* c) {
 }
 
 void World::DisableComponent(Component* c) {
+  Scope scope(*this);  // hooks see their own world as current
   if (!c->onEnableCalled_) return;
   c->onEnableCalled_ = false;
   c->OnDisable();
@@ -404,6 +429,7 @@ void World::ForEachComponent(const std::function<void(Component*)>& f) {
 
 void World::SetApplicationPaused(bool paused) {
   if (paused_ == paused) return;
+  Scope scope(*this);
   paused_ = paused;
   ForEachComponent([&](Component* c) {
     if (c->awoken_ && c->gameObject()->activeInHierarchy()) c->OnApplicationPause(paused);
@@ -417,6 +443,7 @@ void World::AdvanceRealTime(double seconds) {
 
 void World::Quit() {
   if (quitRequested_) return;
+  Scope scope(*this);
   ForEachComponent([&](Component* c) {
     if (c->awoken_ && c->gameObject()->activeInHierarchy()) c->OnApplicationQuit();
   });
@@ -436,6 +463,7 @@ GameObject* World::Instantiate(std::string_view templateName, Transform* parent)
     Log::Error("Instantiate: no template named " + std::string(templateName));
     return nullptr;
   }
+  Scope scope(*this);
   GameObject* root = nullptr;
   auto builder = it->second;  // the builder may register templates
   RunConstruction([&] {
@@ -484,6 +512,7 @@ Scene* World::LoadScene(std::string_view name) {
     Log::Error("LoadScene: no scene named " + std::string(name));
     return nullptr;
   }
+  Scope scope(*this);
   auto scene = std::make_unique<Scene>();
   scene->name_ = std::string(name);
   scene->handle_ = nextSceneHandle_++;
@@ -686,7 +715,7 @@ void World::ResumeTasks(bool endOfFrame) {
 // ---------------------------------------------------------------- the frame
 
 void World::Step(double realDelta) {
-  MakeCurrent();
+  Scope scope(*this);
   time_.frameCount++;
   constexpr double kFixedStep = 1.0 / 60.0;
   time_.unscaledDeltaTime = realDelta;

@@ -7,6 +7,7 @@
 // then deferred destruction. Higher engine modules (UI, audio, HTTP, render)
 // plug in as services and systems, so this layer depends on none of them.
 #pragma once
+#include "engine/base/Assets.h"
 #include "engine/base/Device.h"
 #include "engine/base/MainThread.h"
 #include "engine/base/Prefs.h"
@@ -75,6 +76,8 @@ struct WorldConfig {
   DeviceProfile device = DeviceProfile::Default();
   std::filesystem::path dataDir;  // empty: in-memory preferences, nothing written
   Settings settings;
+  Assets assets;                    // where pictures and sounds are found
+  std::filesystem::path configDir;  // config/ of the program; relative service URLs are found beside it
   unsigned long long seed = 1;
   // The seed was chosen (--seed): identifiers made on a first launch (user
   // and session ids) draw from it too. Otherwise they stay truly random.
@@ -92,9 +95,26 @@ public:
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world that is running now, for the game's static accessors.
+  // The world that this thread runs now, for the game's static accessors:
+  // the world inside its Step, scene loads, instantiation, pause and quit,
+  // else the one last made current on this thread.
+  // Each thread has its own, so worlds on two threads never meet.
   static World* Current();
   void MakeCurrent();
+  // Makes a world current for a stretch of code and restores the previous.
+  class Scope {
+  public:
+    explicit Scope(World& world);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+  private:
+    World* previous_;
+  };
+  // Log lines of a background thread go to the worlds that have none bound
+  // to it; a thread that works for one world binds itself to it.
+  static void BindThisThread(World* world);
 
   // ---- clocks and the frame ----
   Time& time() { return time_; }
@@ -180,6 +200,8 @@ public:
   // game's draws), else from the system's random device.
   std::uint64_t RandomIdentifierBits();
   const std::filesystem::path& dataDir() const { return dataDir_; }
+  const Assets& assets() const { return assets_; }
+  const std::filesystem::path& configDir() const { return configDir_; }
   bool headless() const { return headless_; }
 
   // Opens a web, store or mail address (http, https, market, mailto; anything
@@ -248,13 +270,15 @@ private:
   void ForEachComponent(const std::function<void(Component*)>& f);
   GameObject* CloneTree(const GameObject& original, Transform* parent);
 
-  WorldConfig config_;
   Time time_;
   DeviceProfile device_;
   Settings settings_;
   PrefStore prefs_;
   std::filesystem::path dataDir_;
+  Assets assets_;
+  std::filesystem::path configDir_;
   bool headless_;
+  bool seeded_;
   MainThreadContext mainThread_;
   std::mt19937_64 random_;
   std::mt19937_64 identifierRandom_;

@@ -74,7 +74,12 @@ std::string ToText(const nlohmann::json& value) {
 long long ToUnixMs(WallClock::TimePoint t) {
   return std::chrono::duration_cast<milliseconds>(t.time_since_epoch()).count();
 }
-WallClock::TimePoint FromUnixMs(long long ms) { return WallClock::TimePoint(milliseconds(ms)); }
+// A time read from the cache: kept within the years 1970 to 2170, so that no
+// stored number can overflow the clock's nanoseconds (good to 2262).
+WallClock::TimePoint FromUnixMs(long long ms) {
+  constexpr long long kMaxMs = 1000LL * 3600 * 24 * 365 * 200;
+  return WallClock::TimePoint(milliseconds(std::clamp(ms, 0LL, kMaxMs)));
+}
 
 std::optional<LastFetchStatus> StatusFromText(const std::string& text) {
   for (auto s : {LastFetchStatus::Success, LastFetchStatus::Failure})
@@ -192,9 +197,15 @@ struct RemoteConfigClient::Core {
     }
     fetched = ValuesFrom(root.value("fetched", nlohmann::json::object()), limits);
     activated = ValuesFrom(root.value("activated", nlohmann::json::object()), limits);
-    fetchedSinceActivation = root.value("fetched_since_activation", false);
-    if (auto s = StatusFromText(root.value("last_fetch_status", ""))) info.lastFetchStatus = *s;
-    info.lastFetchFailureReason = ReasonFromText(root.value("last_fetch_failure_reason", ""));
+    // Typed reads that decline a member of the wrong type (value() would throw).
+    auto member = [&](const char* key) {
+      auto it = root.find(key);
+      return it != root.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    auto flag = root.find("fetched_since_activation");
+    fetchedSinceActivation = flag != root.end() && flag->is_boolean() && flag->get<bool>();
+    if (auto s = StatusFromText(member("last_fetch_status"))) info.lastFetchStatus = *s;
+    info.lastFetchFailureReason = ReasonFromText(member("last_fetch_failure_reason"));
     if (auto* t = root.contains("fetch_time_ms") ? &root["fetch_time_ms"] : nullptr; t && t->is_number_integer())
       info.fetchTime = FromUnixMs(t->get<long long>());
     if (auto* t = root.contains("throttled_end_ms") ? &root["throttled_end_ms"] : nullptr; t && t->is_number_integer())
@@ -279,7 +290,7 @@ RemoteConfigClient::RemoteConfigClient(World& world) : world_(world), core_(std:
   HttpClient::Of(world);  // made first, so they go last
   core_->writer = &DurableWriter::Of(world);
   const Settings& s = world.settings();
-  url_ = ResolveUrl(s.GetString("remote_config.url"), s.GetString("paths.config_dir"));
+  url_ = ResolveUrl(s.GetString("remote_config.url"), world.configDir(), world.assets());
   defaultTimeoutSeconds_ = ServiceSetting(s, "remote_config.fetch_timeout_s", kFallbackTimeoutSeconds, 0, 1e6);
   latencySeconds_ = ServiceSetting(s, "remote_config.latency_s", kDefaultLatencySeconds, 0, 60);
   maxReplyBytes_ = std::size_t(ServiceSetting(s, "remote_config.max_reply_bytes", kDefaultMaxReplyBytes, 1, 1e9));
@@ -412,7 +423,8 @@ RemoteConfigInfo RemoteConfigClient::info() const {
   return core_->info;
 }
 
-std::string RemoteConfigClient::ResolveUrl(const std::string& configured, const std::string& configDir) {
+std::string RemoteConfigClient::ResolveUrl(const std::string& configured, const std::filesystem::path& configDir,
+                                           const Assets& assets) {
   if (configured.empty() || configured.find("://") != std::string::npos) return configured;
   std::filesystem::path path(configured);
   std::error_code ec;
@@ -420,7 +432,7 @@ std::string RemoteConfigClient::ResolveUrl(const std::string& configured, const 
     std::filesystem::path found;
     std::vector<std::filesystem::path> roots;
     if (!configDir.empty()) roots.push_back(FolderAbove(configDir));
-    for (auto& root : AssetRoots()) roots.push_back(FolderAbove(root));
+    for (auto& root : assets.roots()) roots.push_back(FolderAbove(root));
     for (auto& root : roots) {
       auto candidate = root / path;
       if (std::filesystem::exists(candidate, ec)) {

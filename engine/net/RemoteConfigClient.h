@@ -21,6 +21,7 @@
 // access. Destroying the client abandons a fetch in flight: its task never
 // ends. Calls come from the main thread; reads are safe from any thread.
 #pragma once
+#include "engine/base/Assets.h"
 #include "engine/net/ServiceTask.h"
 #include "engine/net/WallClock.h"
 
@@ -103,11 +104,11 @@ public:
 
   // A URL with a scheme stays as it is; an absolute path becomes file://;
   // a relative path ("config/remote_config.json") is looked up below the
-  // folder that holds the settings' config directory (paths.config_dir,
-  // set by the program), then below the folders that hold the asset roots
-  // (the source or install tree, beside assets/), then the current
-  // directory, and becomes file:// of the first that exists.
-  static std::string ResolveUrl(const std::string& configured, const std::string& configDir = {});
+  // folder that holds the world's config directory, then below the folders
+  // that hold its asset roots (the source or install tree, beside assets/),
+  // then the current directory, and becomes file:// of the first that exists.
+  static std::string ResolveUrl(const std::string& configured, const std::filesystem::path& configDir = {},
+                                const Assets& assets = {});
 
   static constexpr double kDefaultLatencySeconds = 0.05;
   static constexpr double kDefaultMaxReplyBytes = 256 << 10;

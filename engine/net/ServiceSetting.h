@@ -13,11 +13,7 @@ namespace engine {
 
 inline double ServiceSetting(const Settings& settings, std::string_view key, double fallback, double min,
                              double max) {
-  double value = settings.GetNumber(key, fallback);
-  if (std::isfinite(value) && value >= min && value <= max) return value;
-  Log::Warning(std::string(key) + ": " + std::to_string(value) + " is outside " + std::to_string(min) + " to " +
-               std::to_string(max) + "; using " + std::to_string(fallback));
-  return fallback;
+  return settings.GetNumberInRange(key, fallback, min, max);
 }
 
 }  // namespace engine

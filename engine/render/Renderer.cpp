@@ -1,6 +1,6 @@
-// Renderer on SDL_Renderer: quads through SDL_RenderGeometry, GPU copies of
-// textures made lazily and refreshed by version, software target for
-// headless runs.
+// Renderer on SDL_Renderer: rectangles through SDL's copy calls, other quads
+// through SDL_RenderGeometry, GPU copies of textures made lazily and
+// refreshed by version, software target for headless runs.
 #include "engine/render/Renderer.h"
 
 #include "engine/base/Log.h"
@@ -16,6 +16,7 @@ Renderer::Renderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int h
     : renderer_(renderer), target_(target), width_(width), height_(height) {}
 
 Renderer::~Renderer() {
+  if (layer_) SDL_DestroyTexture(layer_);
   for (auto& [id, entry] : gpu_)
     if (entry.texture) SDL_DestroyTexture(entry.texture);
   if (target_) {
@@ -44,11 +45,51 @@ std::unique_ptr<Renderer> Renderer::CreateSoftware(int width, int height) {
 
 std::unique_ptr<Renderer> Renderer::Wrap(SDL_Renderer* renderer, int width, int height) {
   if (!renderer) return nullptr;
-  return std::unique_ptr<Renderer>(new Renderer(renderer, nullptr, std::max(1, width), std::max(1, height)));
+  std::unique_ptr<Renderer> r(new Renderer(renderer, nullptr, std::max(1, width), std::max(1, height)));
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) w = r->width_, h = r->height_;
+  r->SetOutputSize(w, h);
+  r->SetLayerCache(true);
+  return r;
+}
+
+void Renderer::SetOutputSize(int pixelsWide, int pixelsHigh) {
+  if (target_) return;  // the off-screen picture is the drawing area itself
+  outWidth_ = std::max(1, pixelsWide);
+  outHeight_ = std::max(1, pixelsHigh);
+  scale_ = std::min(float(outWidth_) / float(width_), float(outHeight_) / float(height_));
+  offsetX_ = std::floor(0.5f * (float(outWidth_) - scale_ * float(width_)));
+  offsetY_ = std::floor(0.5f * (float(outHeight_) - scale_ * float(height_)));
+  if (layer_) SDL_DestroyTexture(layer_);
+  layer_ = nullptr;
+  cachedItems_ = 0;
+}
+
+Vec2 Renderer::OutputToDevice(float x, float y) const {
+  return {(x - offsetX_) / scale_, float(height_) - (y - offsetY_) / scale_};
+}
+
+void Renderer::SetLayerCache(bool on) {
+  layerCache_ = on;
+  if (!on && layer_) {
+    SDL_DestroyTexture(layer_);
+    layer_ = nullptr;
+  }
+  cachedItems_ = 0;
+  previous_.clear();
+  previousTextures_.clear();
+}
+
+void Renderer::ApplyClip() {
+  if (target_) return;
+  SDL_Rect clip{int(offsetX_), int(offsetY_), int(std::lround(scale_ * float(width_))),
+                int(std::lround(scale_ * float(height_)))};
+  SDL_RenderSetClipRect(renderer_, &clip);
 }
 
 void Renderer::Clear(Color color) {
   Rgba8 c = ToRgba8(color);
+  clearColor_ = c;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderClear(renderer_);
@@ -57,10 +98,36 @@ void Renderer::Clear(Color color) {
 SDL_Texture* Renderer::GpuTexture(const Texture* texture) {
   GpuEntry& e = gpu_[texture->id()];
   e.lastUsed = frame_;
-  if (e.texture && e.version == texture->version()) return e.texture;
+  // A window smaller than the drawing area gets its pictures at the size
+  // they are drawn: less to upload and keep, and copies close to 1:1.
+  const float scale = !target_ && scale_ < 0.999f ? scale_ : 1.0f;
+  if (e.texture && e.version == texture->version() && e.scale == scale) return e.texture;
   if (e.texture) SDL_DestroyTexture(e.texture);
-  e.texture = SDL_CreateTextureFromSurface(renderer_, texture->surface());
+  SDL_Surface* scaled = nullptr;
+  const int sw = std::max(1, int(std::lround(texture->width() * scale)));
+  const int sh = std::max(1, int(std::lround(texture->height() * scale)));
+  // A picture nobody has read yet is made at the drawn size directly.
+  if (scale < 1 && !texture->resident()) scaled = texture->MakeScaled(sw, sh);
+  const bool madeForUs = scaled != nullptr;
+  SDL_Surface* source = scaled ? scaled : texture->surface();
+  if (!scaled && scale < 1) {
+    const int w = sw, h = sh;
+    if (w < texture->width() && h < texture->height()) {
+      scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source->format->format);
+      if (scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) != 0) {
+        SDL_FreeSurface(scaled);
+        scaled = nullptr;
+      }
+    }
+  }
+  e.texture = SDL_CreateTextureFromSurface(renderer_, scaled ? scaled : source);
+  if (scaled) SDL_FreeSurface(scaled);
   e.version = texture->version();
+  e.scale = scale;
+  e.purged.reset();
+  // A window keeps its smaller copy; the full-size pixels of a picture that
+  // can be made again are not needed meanwhile.
+  if (e.texture && (madeForUs || (scale < 1 && texture->Purge()))) e.purged = texture->weak_from_this();
   if (!e.texture) {
     Log::Warning("render: cannot upload " + texture->name() + ": " + SDL_GetError());
     return nullptr;
@@ -78,15 +145,10 @@ void Renderer::Flush(SDL_Texture* texture) {
   indices_.clear();
 }
 
-bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture, float screenHeight) {
+// Copies the item's texture region into dst (screen pixels, y down), turned
+// by angle degrees clockwise about its centre.
+bool Renderer::CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FRect& dst, double angle, int flip) {
   const DrawVertex* v = item.v;
-  // Corners in order lower-left, lower-right, upper-right, upper-left.
-  if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[3].x || v[1].x != v[2].x) return false;
-  if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
-  if (v[1].x <= v[0].x || v[2].y <= v[1].y) return false;
-  constexpr float kMinArea = 256.0f * 256.0f;  // pixels
-  if ((v[1].x - v[0].x) * (v[2].y - v[1].y) < kMinArea) return false;
-  if (!vertices_.empty()) Flush(texture);
   int tw = 0, th = 0;
   SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
   float u0 = std::min(v[0].u, v[1].u), u1 = std::max(v[0].u, v[1].u);
@@ -94,33 +156,143 @@ bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture, float scr
   SDL_Rect src{int(std::lround(u0 * tw)), int(std::lround(t0 * th)), int(std::lround((u1 - u0) * tw)),
                int(std::lround((t1 - t0) * th))};
   if (src.w <= 0 || src.h <= 0) return false;
-  SDL_FRect dst{v[0].x, screenHeight - v[3].y, v[1].x - v[0].x, v[3].y - v[0].y};
-  int flip = SDL_FLIP_NONE;
+  if (!vertices_.empty()) Flush(texture);
   if (v[0].u > v[1].u) flip |= SDL_FLIP_HORIZONTAL;
   if (v[0].v < v[3].v) flip |= SDL_FLIP_VERTICAL;  // texture v runs down, screen y up
   SDL_SetTextureColorMod(texture, item.color.r, item.color.g, item.color.b);
   SDL_SetTextureAlphaMod(texture, item.color.a);
-  SDL_RenderCopyExF(renderer_, texture, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+  SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
   SDL_SetTextureColorMod(texture, 255, 255, 255);
   SDL_SetTextureAlphaMod(texture, 255);
   ++lastDrawCalls_;
   return true;
 }
 
+bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture) {
+  const DrawVertex* v = item.v;
+  // Corners in order lower-left, lower-right, upper-right, upper-left.
+  if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[3].x || v[1].x != v[2].x) return false;
+  if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
+  if (v[1].x <= v[0].x || v[2].y <= v[1].y) return false;
+  if (target_) {
+    // Off screen, small quads stay batched; large ones are copied because
+    // SDL's software geometry leaves a seam along their diagonal.
+    constexpr float kMinArea = 256.0f * 256.0f;  // pixels
+    if ((v[1].x - v[0].x) * (v[2].y - v[1].y) < kMinArea) return false;
+  }
+  SDL_FRect dst{X(v[0].x), Y(v[3].y), scale_ * (v[1].x - v[0].x), scale_ * (v[3].y - v[0].y)};
+  return CopyRect(item, texture, dst, 0, SDL_FLIP_NONE);
+}
+
+bool Renderer::CopyRotated(const DrawItem& item, SDL_Texture* texture) {
+  const DrawVertex* v = item.v;
+  if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
+  // Screen corners, y down: e runs along the picture's bottom edge, f up its left edge.
+  const float px[4] = {X(v[0].x), X(v[1].x), X(v[2].x), X(v[3].x)};
+  const float py[4] = {Y(v[0].y), Y(v[1].y), Y(v[2].y), Y(v[3].y)};
+  const float ex = px[1] - px[0], ey = py[1] - py[0], fx = px[3] - px[0], fy = py[3] - py[0];
+  const float w = std::sqrt(ex * ex + ey * ey), h = std::sqrt(fx * fx + fy * fy);
+  if (w < 1 || h < 1) return false;
+  constexpr float kSquare = 1e-3f;  // cosine between the sides: a rectangle, not a parallelogram
+  constexpr float kClosed = 0.05f;  // pixels: the fourth corner where the other three put it
+  if (std::fabs(ex * fx + ey * fy) > kSquare * w * h) return false;
+  if (std::fabs(px[2] - (px[1] + fx)) > kClosed || std::fabs(py[2] - (py[1] + fy)) > kClosed) return false;
+  if (ex * fy - ey * fx >= 0) return false;  // mirrored: left to geometry
+  const float cx = 0.5f * (px[0] + px[2]), cy = 0.5f * (py[0] + py[2]);
+  SDL_FRect dst{cx - 0.5f * w, cy - 0.5f * h, w, h};
+  const double angle = std::atan2(double(ey), double(ex)) * 180.0 / 3.14159265358979323846;
+  return CopyRect(item, texture, dst, angle, SDL_FLIP_NONE);
+}
+
 void Renderer::Draw(const DrawList& list) {
   lastDrawCalls_ = 0;
-  const float h = float(height_);
+  ApplyClip();
+  const auto& items = list.items();
+  const size_t begin = layerCache_ ? DrawCachedLayer(items) : 0;
+  lastCachedItems_ = begin;
+  DrawRange(items, begin, items.size());
+}
+
+namespace {
+bool SameItem(const DrawItem& a, const DrawItem& b) {
+  if (a.kind != b.kind || !(a.color == b.color)) return false;
+  if (a.kind == DrawItem::Kind::Clear)
+    return a.viewport.x == b.viewport.x && a.viewport.y == b.viewport.y && a.viewport.width == b.viewport.width &&
+           a.viewport.height == b.viewport.height;
+  for (int i = 0; i < 4; ++i)
+    if (a.v[i].x != b.v[i].x || a.v[i].y != b.v[i].y || a.v[i].u != b.v[i].u || a.v[i].v != b.v[i].v) return false;
+  return true;
+}
+}  // namespace
+
+// Finds how much of the list is as it was last frame. When the cached layer
+// still matches, the frame starts from it; a prefix that has stood still
+// for a few frames becomes the new layer. Returns the items already drawn.
+size_t Renderer::DrawCachedLayer(const std::vector<DrawItem>& items) {
+  constexpr int kStableFrames = 3;       // a prefix this many frames old is worth a layer
+  constexpr size_t kMinItems = 2;        // fewer are cheaper to draw than to copy
+  size_t prefix = 0;
+  const size_t n = std::min(items.size(), previous_.size());
+  while (prefix < n) {
+    const DrawItem& item = items[prefix];
+    const Seen& seen = previousTextures_[prefix];
+    const uint64_t id = item.texture ? item.texture->id() : 0;
+    const uint32_t version = item.texture ? item.texture->version() : 0;
+    if (id != seen.texture || version != seen.version || !SameItem(item, previous_[prefix])) break;
+    ++prefix;
+  }
+  stableFrames_ = prefix == lastPrefix_ ? stableFrames_ + 1 : 0;
+  lastPrefix_ = prefix;
+  previous_.assign(items.begin(), items.end());
+  previousTextures_.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i)
+    previousTextures_[i] = {items[i].texture ? items[i].texture->id() : 0,
+                            items[i].texture ? items[i].texture->version() : 0};
+
+  if (cachedItems_ > prefix || !(cachedClear_ == clearColor_)) cachedItems_ = 0;  // the layer is out of date
+  const bool grow = prefix > cachedItems_ && stableFrames_ >= kStableFrames;
+  if (grow && prefix >= kMinItems) {
+    const int w = target_ ? width_ : outWidth_, h = target_ ? height_ : outHeight_;
+    if (!layer_) {
+      layer_ = SDL_CreateTexture(renderer_, target_ ? target_->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888),
+                                 SDL_TEXTUREACCESS_TARGET, w, h);
+      if (layer_) SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+    }
+    if (layer_ && SDL_SetRenderTarget(renderer_, layer_) == 0) {
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+      SDL_RenderClear(renderer_);
+      ApplyClip();
+      DrawRange(items, 0, prefix);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      ApplyClip();
+      cachedItems_ = prefix;
+      cachedClear_ = clearColor_;
+    } else {
+      cachedItems_ = 0;
+    }
+  }
+  if (cachedItems_ == 0 || !layer_) return 0;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
+  ApplyClip();
+  ++lastDrawCalls_;
+  return cachedItems_;
+}
+
+void Renderer::DrawRange(const std::vector<DrawItem>& items, size_t begin, size_t end) {
   const Texture* current = nullptr;
   SDL_Texture* currentSdl = nullptr;
   bool open = false;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  for (const DrawItem& item : list.items()) {
+  for (size_t i = begin; i < end; ++i) {
+    const DrawItem& item = items[i];
     if (item.kind == DrawItem::Kind::Clear) {
       if (open) Flush(currentSdl);
       open = false;
       const Rect& vp = item.viewport;
-      SDL_Rect r{int(std::lround(vp.x)), int(std::lround(h - vp.yMax())), int(std::lround(vp.width)),
-                 int(std::lround(vp.height))};
+      SDL_Rect r{int(std::lround(X(vp.x))), int(std::lround(Y(vp.yMax()))), int(std::lround(scale_ * vp.width)),
+                 int(std::lround(scale_ * vp.height))};
       SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
       SDL_SetRenderDrawColor(renderer_, item.color.r, item.color.g, item.color.b, item.color.a);
       SDL_RenderFillRect(renderer_, &r);
@@ -138,13 +310,11 @@ void Renderer::Draw(const DrawList& list) {
         continue;
       }
     }
-    // SDL's software geometry path leaves a seam along the diagonal of large
-    // textured quads; a large upright quad is copied as a rectangle instead
-    // (small ones stay batched).
-    if (target_ && currentSdl && CopyUpright(item, currentSdl, h)) continue;
+    if (currentSdl && CopyUpright(item, currentSdl)) continue;
+    if (!target_ && currentSdl && CopyRotated(item, currentSdl)) continue;
     const int base = int(vertices_.size());
     const SDL_Color c{item.color.r, item.color.g, item.color.b, item.color.a};
-    for (const DrawVertex& v : item.v) vertices_.push_back(SDL_Vertex{{v.x, h - v.y}, c, {v.u, v.v}});
+    for (const DrawVertex& v : item.v) vertices_.push_back(SDL_Vertex{{X(v.x), Y(v.y)}, c, {v.u, v.v}});
     indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }
   if (open) Flush(currentSdl);
@@ -159,21 +329,28 @@ void Renderer::EndFrame() {
   if (frame_ % 60 != 0) return;
   std::erase_if(gpu_, [&](auto& kv) {
     if (frame_ - kv.second.lastUsed <= kKeepFrames) return false;
+    if (!kv.second.purged.expired()) return false;  // the only copy of a live picture
     if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
     return true;
   });
 }
 
 std::shared_ptr<Texture> Renderer::ReadPixels() const {
-  auto out = Texture::Create(width_, height_, "screen");
-  if (!out) return nullptr;
   if (target_) {
+    auto out = Texture::Create(width_, height_, "screen");
+    if (!out) return nullptr;
     SDL_Surface* s = out->surface();
     SDL_SetSurfaceBlendMode(target_, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(target_, nullptr, s, nullptr);
-  } else {
-    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out->surface()->pixels, out->surface()->pitch);
+    out->MarkModified();
+    return out;
   }
+  // A window: the drawing area as shown, at the window's pixel size.
+  SDL_Rect area{int(offsetX_), int(offsetY_), std::max(1, int(std::lround(scale_ * float(width_)))),
+                std::max(1, int(std::lround(scale_ * float(height_))))};
+  auto out = Texture::Create(area.w, area.h, "screen");
+  if (!out) return nullptr;
+  SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, out->surface()->pixels, out->surface()->pitch);
   out->MarkModified();
   return out;
 }
@@ -188,7 +365,7 @@ Rgba8 Renderer::ReadPixel(int x, int y) const {
     return out;
   }
   Rgba8 out;
-  SDL_Rect r{x, row, 1, 1};
+  SDL_Rect r{int(X(float(x) + 0.5f)), int(Y(float(y) + 0.5f)), 1, 1};
   SDL_RenderReadPixels(renderer_, &r, SDL_PIXELFORMAT_RGBA32, &out, 4);
   return out;
 }

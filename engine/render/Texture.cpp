@@ -18,7 +18,67 @@ std::atomic<uint64_t> nextTextureId{1};
 Texture::Texture(SDL_Surface* surface, std::string name)
     : surface_(surface), width_(surface->w), height_(surface->h), name_(std::move(name)), id_(nextTextureId++) {}
 
-Texture::~Texture() { SDL_FreeSurface(surface_); }
+Texture::Texture(int width, int height, PixelSource make, std::string name)
+    : surface_(nullptr), make_(std::move(make)), width_(std::max(width, 1)), height_(std::max(height, 1)),
+      name_(std::move(name)), id_(nextTextureId++) {}
+
+Texture::~Texture() {
+  if (surface_) SDL_FreeSurface(surface_);
+}
+
+std::shared_ptr<Texture> Texture::CreateDeferred(int width, int height, PixelSource make, std::string name,
+                                                 ScaledSource scaled) {
+  std::shared_ptr<Texture> t(new Texture(width, height, std::move(make), std::move(name)));
+  t->scaled_ = std::move(scaled);
+  return t;
+}
+
+SDL_Surface* Texture::MakeScaled(int width, int height) const {
+  if (surface_ || !scaled_ || width <= 0 || height <= 0) return nullptr;
+  SDL_Surface* made = scaled_(width, height);
+  if (made && made->format->format != SDL_PIXELFORMAT_RGBA32) {
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(made, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(made);
+    made = converted;
+  }
+  if (made) SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_BLEND);
+  return made;
+}
+
+SDL_Surface* Texture::surface() const {
+  if (!surface_) MakePixels();
+  return surface_;
+}
+
+bool Texture::Purge() const {
+  if (!surface_ || !make_ || version_ != 0) return false;
+  SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+  return true;
+}
+
+void Texture::MakePixels() const {
+  const PixelSource& make = make_;  // kept: the pixels may be dropped and made again
+  SDL_Surface* made = make ? make() : nullptr;
+  if (made && made->format->format != SDL_PIXELFORMAT_RGBA32) {
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(made, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(made);
+    made = converted;
+  }
+  if (made && (made->w != width_ || made->h != height_)) {
+    Log::Warning("render: " + name_ + " came out " + std::to_string(made->w) + "x" + std::to_string(made->h) +
+                 ", not " + std::to_string(width_) + "x" + std::to_string(height_));
+    SDL_FreeSurface(made);
+    made = nullptr;
+  }
+  if (!made) {
+    if (make) Log::Warning("render: cannot make the pixels of " + name_);
+    made = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_RGBA32);
+    if (made) SDL_memset(made->pixels, 0, size_t(made->pitch) * made->h);
+  }
+  if (made) SDL_SetSurfaceBlendMode(made, SDL_BLENDMODE_BLEND);
+  surface_ = made;
+}
 
 std::shared_ptr<Texture> Texture::FromSurface(SDL_Surface* surface, std::string name) {
   if (!surface) return nullptr;
@@ -52,11 +112,13 @@ const std::shared_ptr<Texture>& Texture::White() {
 }
 
 Rgba8* Texture::Row(int y) {
-  return reinterpret_cast<Rgba8*>(static_cast<uint8_t*>(surface_->pixels) + size_t(y) * surface_->pitch);
+  SDL_Surface* s = surface();
+  return reinterpret_cast<Rgba8*>(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch);
 }
 
 const Rgba8* Texture::Row(int y) const {
-  return reinterpret_cast<const Rgba8*>(static_cast<const uint8_t*>(surface_->pixels) + size_t(y) * surface_->pitch);
+  SDL_Surface* s = surface();
+  return reinterpret_cast<const Rgba8*>(static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch);
 }
 
 Rgba8 Texture::GetPixel(int x, int y) const {
@@ -78,7 +140,7 @@ std::shared_ptr<Texture> Texture::Clone(std::string name) const {
 }
 
 bool Texture::SavePng(const std::filesystem::path& file) const {
-  if (IMG_SavePNG(surface_, file.string().c_str()) != 0) {
+  if (IMG_SavePNG(surface(), file.string().c_str()) != 0) {
     Log::Warning("render: cannot write " + file.string() + ": " + SDL_GetError());
     return false;
   }

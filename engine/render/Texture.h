@@ -1,11 +1,14 @@
 // Textures: pictures kept as pixels in memory (an SDL surface in RGBA32 byte
 // order), independent of any renderer. Each renderer makes its GPU copy
-// lazily and refreshes it when the pixels change (version()).
+// lazily and refreshes it when the pixels change (version()). A deferred
+// texture knows its size at once and makes its pixels on first use, so a
+// picture that is never drawn (a headless run) is never rasterised.
 #pragma once
 #include "engine/base/Math.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,7 +23,7 @@ struct Rgba8 {
 };
 
 // A picture in memory: the pixels of a figure, an icon, a rendered text.
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
   // Takes ownership of the surface and converts it to RGBA32 when needed.
   // Null when the surface is null or cannot be converted.
@@ -29,6 +32,15 @@ public:
   static std::shared_ptr<Texture> Create(int width, int height, std::string name = {});
   // The shared 1 x 1 opaque white picture drawn for untextured quads.
   static const std::shared_ptr<Texture>& White();
+  // Makes the pixels on first use: `make` returns a width x height surface
+  // (any format; another size or null leaves the picture transparent, with a
+  // warning). It runs once, on the thread that first reads the pixels.
+  using PixelSource = std::function<SDL_Surface*()>;
+  // Makes the picture at another size (a renderer drawing it smaller), for
+  // the caller to own; null when it cannot.
+  using ScaledSource = std::function<SDL_Surface*(int width, int height)>;
+  static std::shared_ptr<Texture> CreateDeferred(int width, int height, PixelSource make, std::string name = {},
+                                                 ScaledSource scaled = {});
 
   ~Texture();
   Texture(const Texture&) = delete;
@@ -37,7 +49,16 @@ public:
   int width() const { return width_; }
   int height() const { return height_; }
   const std::string& name() const { return name_; }
-  SDL_Surface* surface() const { return surface_; }
+  // The pixels (made now if deferred).
+  SDL_Surface* surface() const;
+  // Whether the pixels exist yet (false only for a deferred texture not used).
+  bool resident() const { return surface_ != nullptr; }
+  // A deferred picture whose pixels were never asked for, made afresh at
+  // width x height (which it may round by a pixel); null otherwise.
+  SDL_Surface* MakeScaled(int width, int height) const;
+  // Drops the pixels of a deferred picture that nobody edited (a renderer
+  // keeps its own copy); they are made again if read. False when it cannot.
+  bool Purge() const;
 
   // Pixels with x from the left and y from the top (the stored row order).
   Rgba8 GetPixel(int x, int y) const;
@@ -58,7 +79,11 @@ public:
 
 private:
   Texture(SDL_Surface* surface, std::string name);
-  SDL_Surface* surface_;
+  Texture(int width, int height, PixelSource make, std::string name);
+  void MakePixels() const;
+  mutable SDL_Surface* surface_;
+  mutable PixelSource make_;
+  ScaledSource scaled_;
   int width_, height_;
   std::string name_;
   uint64_t id_;

@@ -1,7 +1,9 @@
 // Picture loading: PNG and SVG files through SDL2_image, kept in a cache by
 // file and size. SVG pictures are rasterised at the size asked for, so a
-// figure is drawn from pixels made for the screen it is shown on.
+// figure is drawn from pixels made for the screen it is shown on, and only
+// when its pixels are first needed: the size comes from the file's header.
 #pragma once
+#include "engine/base/Assets.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -20,10 +22,26 @@ namespace engine {
 std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width = 0, int height = 0,
                                      std::string* error = nullptr);
 
+// The pixel size LoadTexture gives an SVG file asked for at width x height,
+// read from the width and height of its <svg> element without rasterising;
+// false when the file has none in plain pixels (then only loading tells).
+bool SvgPixelSize(const std::filesystem::path& file, int width, int height, int* outWidth, int* outHeight);
+
+// Like LoadTexture, but an SVG file whose size SvgPixelSize knows becomes a
+// deferred texture, rasterised when its pixels are first used.
+// With prefetch the rasterising starts now on a thread of its own, at
+// prefetchScale of the size (what a renderer drawing it smaller asks for).
+std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, int width = 0, int height = 0,
+                                             std::string* error = nullptr, bool prefetch = false,
+                                             float prefetchScale = 1);
+
 // The pictures loaded so far, shared by everything that draws them.
 class TextureCache {
 public:
-  // path: an existing file, else relative to an asset root (FindAsset).
+  TextureCache() = default;
+  explicit TextureCache(Assets assets) : assets_(std::move(assets)) {}
+
+  // path: an existing file, else relative to one of the asset roots.
   // Null (and a warning in the log) when it cannot be loaded; a failure is
   // not cached, so a file that appears later loads.
   std::shared_ptr<Texture> Load(const std::string& path, int width = 0, int height = 0);
@@ -33,7 +51,24 @@ public:
   void Clear() { textures_.clear(); }
   size_t size() const { return textures_.size(); }
 
+  // SVG pictures whose size the file tells are made when first drawn (on by
+  // default: a headless run that saves no frame rasterises none), and, with
+  // prefetch, rasterised at once on threads of their own so that the first
+  // frame that draws them waits for the slowest alone (windows, where every
+  // picture is drawn soon). Off: made at once.
+  // prefetchScale: the size they will be drawn at against their own (a
+  // window smaller than the device's screen), which prefetching uses.
+  void SetDeferred(bool deferred, bool prefetch = false, float prefetchScale = 1) {
+    deferred_ = deferred;
+    prefetch_ = deferred && prefetch;
+    prefetchScale_ = prefetchScale > 0 && prefetchScale < 1 ? prefetchScale : 1;
+  }
+
 private:
+  Assets assets_;
+  bool deferred_ = true;
+  bool prefetch_ = false;
+  float prefetchScale_ = 1;
   std::map<std::tuple<std::string, int, int>, std::shared_ptr<Texture>> textures_;
 };
 

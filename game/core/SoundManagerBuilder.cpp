@@ -1,6 +1,7 @@
 // BuildSoundManager: the catalogues of the boot scene and their clips. Clips
 // are shared between worlds of one process (they are immutable), so a
-// relaunch or a second test world does not decode the files again.
+// relaunch or a second test world does not decode the files again; the files
+// of one catalogue are decoded in parallel.
 #include "game/core/SoundManagerBuilder.h"
 
 #include "engine/audio/AudioSource.h"
@@ -10,6 +11,7 @@
 #include "engine/core/World.h"
 #include "game/core/SoundManager.h"
 
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -23,31 +25,54 @@ const char* const kEffectIds[] = {
     "driving_horn_s",  "driving_horn_m",   "driving_horn_l",
 };
 
-engine::AudioClipPtr LoadSound(const std::string& id) {
+// The clip of one sound id, decoded once per process; a failure is a
+// warning for the caller to log (on the main thread, where the trace is).
+engine::AudioClipPtr LoadSound(const engine::Assets& assets, const std::string& id, std::string* warning) {
   const std::string relative = "sounds/" + id + ".wav";
-  auto path = engine::FindAsset(relative);
+  auto path = assets.Find(relative);
   if (path.empty()) {
-    engine::Log::Warning("[audio] no sound asset " + relative);
+    *warning = "[audio] no sound asset " + relative;
     return nullptr;
   }
   static std::mutex mutex;
   static std::map<std::filesystem::path, std::weak_ptr<const engine::AudioClip>> cache;
-  std::lock_guard lock(mutex);
-  if (auto clip = cache[path].lock()) return clip;
+  {
+    std::lock_guard lock(mutex);
+    if (auto clip = cache[path].lock()) return clip;
+  }
   std::string error;
   auto clip = engine::AudioClip::Load(path, &error);
   if (!clip) {
-    engine::Log::Warning("[audio] " + error);
+    *warning = "[audio] " + error;
     return nullptr;
   }
+  std::lock_guard lock(mutex);
+  if (auto first = cache[path].lock()) return first;  // decoded meanwhile by another world
   cache[path] = clip;
   return clip;
 }
 
+// The clips are decoded side by side (the music takes most of the start-up
+// otherwise); the catalogue keeps the ids' order.
 template <size_t N>
-std::vector<SoundManager::Sound> Catalogue(const char* const (&ids)[N]) {
+std::vector<SoundManager::Sound> Catalogue(const engine::Assets& assets, const char* const (&ids)[N]) {
+  struct Loaded {
+    engine::AudioClipPtr clip;
+    std::string warning;
+  };
+  std::vector<std::future<Loaded>> loads;
+  for (const char* id : ids)
+    loads.push_back(std::async(std::launch::async, [&assets, name = std::string(id)] {
+      Loaded l;
+      l.clip = LoadSound(assets, name, &l.warning);
+      return l;
+    }));
   std::vector<SoundManager::Sound> list;
-  for (const char* id : ids) list.push_back({id, LoadSound(id)});
+  for (size_t i = 0; i < N; ++i) {
+    Loaded l = loads[i].get();
+    if (!l.warning.empty()) engine::Log::Warning(l.warning);
+    list.push_back({ids[i], l.clip});
+  }
   return list;
 }
 
@@ -57,8 +82,8 @@ void BuildSoundManager(engine::World& world, engine::GameObject& root) {
   if (!world.Get<engine::AudioSystem>()) world.Emplace<engine::AudioSystem>(world);
   root.AddComponent<engine::AudioSource>();
   auto* manager = root.AddComponent<SoundManager>();
-  manager->bgms = Catalogue(kMusicIds);
-  manager->sounds = Catalogue(kEffectIds);
+  manager->bgms = Catalogue(world.assets(), kMusicIds);
+  manager->sounds = Catalogue(world.assets(), kEffectIds);
 }
 
 }  // namespace Kavuri::Pondra

@@ -10,8 +10,8 @@ namespace Kavuri::Pondra {
 
 engine::SpritePtr LoadPicture(engine::World& world, const std::string& asset, float unitsWide) {
   auto* cache = world.Get<engine::TextureCache>();
-  if (!cache) cache = &world.Emplace<engine::TextureCache>();
-  auto path = engine::FindAsset(asset);
+  if (!cache) cache = &world.Emplace<engine::TextureCache>(world.assets());
+  auto path = world.assets().Find(asset);
   if (path.empty()) {
     engine::Log::Warning("picture not found: " + asset);
     return nullptr;

@@ -11,8 +11,12 @@
 #include "game/matching/MatchingItem.h"
 #include "game/matching/ShapeSnapTarget.h"
 
+#include <SDL2/SDL.h>
+
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 
 namespace Kavuri::Pondra::matching_scene {
 
@@ -92,47 +96,114 @@ float PixelsPerUnit(const engine::DeviceProfile& device) {
   return float(device.height) / (2 * FittedOrthographicSize(device));
 }
 
-FigureArt LoadFigureArt(int carId, int pixels, float pieceUnits) {
+namespace {
+// A figure's pictures at one pixel size, kept by the world across scenes.
+struct FigureTextures {
+  std::shared_ptr<engine::Texture> plain, figure, silhouette, emboss;
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // drawn part, pixels (empty when x1 < x0)
+};
+
+class FigureArtCache {
+public:
+  const FigureTextures* Get(const engine::Assets& assets, int carId, int pixels) {
+    auto key = std::make_pair(carId, pixels);
+    if (auto it = entries_.find(key); it != entries_.end()) return it->second ? &*it->second : nullptr;
+    std::optional<FigureTextures> made = Make(assets, carId, pixels);
+    auto& slot = entries_[key];
+    slot = std::move(made);
+    return slot ? &*slot : nullptr;
+  }
+
+private:
+  static std::shared_ptr<engine::Texture> Rasterise(const std::filesystem::path& path, int pixels,
+                                                    std::string* error) {
+    auto plain = engine::LoadTexture(path, pixels, pixels, error);
+    if (plain) MirrorHorizontally(*plain);
+    return plain;
+  }
+
+  static std::optional<FigureTextures> Make(const engine::Assets& assets, int carId, int pixels) {
+    const std::string asset = "figures/" + std::to_string(carId) + ".svg";
+    auto path = assets.Find(asset);
+    std::string error;
+    auto first = path.empty() ? nullptr : Rasterise(path, pixels, &error);
+    if (!first) {
+      engine::Log::Warning("matching: cannot load " + asset + (error.empty() ? "" : ": " + error));
+      return std::nullopt;
+    }
+    FigureTextures t;
+    for (int y = 0; y < first->height(); ++y) {
+      const engine::Rgba8* row = first->Row(y);
+      for (int x = 0; x < first->width(); ++x)
+        if (row[x].a > kOpaqueAlpha) {
+          if (t.x1 < t.x0) t.x0 = t.x1 = x, t.y0 = t.y1 = y;
+          t.x0 = std::min(t.x0, x), t.x1 = std::max(t.x1, x);
+          t.y0 = std::min(t.y0, y), t.y1 = std::max(t.y1, y);
+        }
+    }
+    const int w = first->width(), h = first->height();
+    first.reset();  // the drawn part is known: the pixels come back when drawn
+
+    engine::DropShadowStyle shadow;
+    shadow.offsetX = shadow.offsetY = std::max(2, int(std::lround(pixels * kShadowOffset)));
+    shadow.blurRadius = std::max(2, int(std::lround(pixels * kShadowBlur)));
+    shadow.opacity = kShadowOpacity;
+    engine::EmbossStyle emboss;
+    emboss.depth = std::max(2, int(std::lround(pixels * kEmbossDepth)));
+    emboss.strength = kEmbossStrength;
+
+    // Each picture is made from the plain one when first drawn; the surface
+    // handed over is taken from a texture made for the purpose.
+    auto take = [](std::shared_ptr<engine::Texture> made) -> SDL_Surface* {
+      return made ? SDL_DuplicateSurface(made->surface()) : nullptr;
+    };
+    t.plain = engine::Texture::CreateDeferred(
+        w, h, [path, pixels, take] { return take(Rasterise(path, pixels, nullptr)); }, asset);
+    auto from = [plain = t.plain, take](auto derive) {
+      return [plain, take, derive]() -> SDL_Surface* { return take(derive(*plain)); };
+    };
+    const int m = engine::DropShadowMargin(shadow);
+    t.figure = engine::Texture::CreateDeferred(
+        w + 2 * m, h + 2 * m, from([shadow](const engine::Texture& p) { return engine::MakeDropShadow(p, shadow); }),
+        asset + "#shadow");
+    t.silhouette = engine::Texture::CreateDeferred(
+        w, h, from([](const engine::Texture& p) { return engine::MakeSilhouette(p); }), asset + "#silhouette");
+    t.emboss = engine::Texture::CreateDeferred(
+        w, h, from([emboss](const engine::Texture& p) { return engine::MakeEmboss(p, emboss); }), asset + "#emboss");
+    return t;
+  }
+
+  std::map<std::pair<int, int>, std::optional<FigureTextures>> entries_;
+};
+}  // namespace
+
+namespace {
+FigureArt MakeArt(const FigureTextures* t, float pieceUnits) {
   FigureArt art;
-  const std::string asset = "figures/" + std::to_string(carId) + ".svg";
-  auto path = engine::FindAsset(asset);
-  std::string error;
-  auto plain = path.empty() ? nullptr : engine::LoadTexture(path, pixels, pixels, &error);
-  if (!plain) {
-    engine::Log::Warning("matching: cannot load " + asset + (error.empty() ? "" : ": " + error));
-    return art;
-  }
-  MirrorHorizontally(*plain);
-  const float ppu = float(plain->width()) / pieceUnits;
-
-  engine::DropShadowStyle shadow;
-  shadow.offsetX = shadow.offsetY = std::max(2, int(std::lround(pixels * kShadowOffset)));
-  shadow.blurRadius = std::max(2, int(std::lround(pixels * kShadowBlur)));
-  shadow.opacity = kShadowOpacity;
-  engine::EmbossStyle emboss;
-  emboss.depth = std::max(2, int(std::lround(pixels * kEmbossDepth)));
-  emboss.strength = kEmbossStrength;
-
-  art.plain = engine::Sprite::Create(plain, ppu);
-  art.figure = engine::Sprite::Create(engine::MakeDropShadow(*plain, shadow), ppu);
-  art.silhouette = engine::Sprite::Create(engine::MakeSilhouette(*plain), ppu);
-  art.emboss = engine::Sprite::Create(engine::MakeEmboss(*plain, emboss), ppu);
-
-  int x0 = plain->width(), y0 = plain->height(), x1 = -1, y1 = -1;
-  for (int y = 0; y < plain->height(); ++y) {
-    const engine::Rgba8* row = plain->Row(y);
-    for (int x = 0; x < plain->width(); ++x)
-      if (row[x].a > kOpaqueAlpha) {
-        x0 = std::min(x0, x), x1 = std::max(x1, x);
-        y0 = std::min(y0, y), y1 = std::max(y1, y);
-      }
-  }
-  if (x1 >= x0) {
-    const float half = plain->width() / 2.0f;
-    art.boundsCenter = {((x0 + x1 + 1) / 2.0f - half) / ppu, (half - (y0 + y1 + 1) / 2.0f) / ppu};
-    art.boundsSize = {(x1 - x0 + 1) / ppu, (y1 - y0 + 1) / ppu};
+  if (!t) return art;
+  const float ppu = float(t->plain->width()) / pieceUnits;
+  art.plain = engine::Sprite::Create(t->plain, ppu);
+  art.figure = engine::Sprite::Create(t->figure, ppu);
+  art.silhouette = engine::Sprite::Create(t->silhouette, ppu);
+  art.emboss = engine::Sprite::Create(t->emboss, ppu);
+  if (t->x1 >= t->x0) {
+    const float half = t->plain->width() / 2.0f;
+    art.boundsCenter = {((t->x0 + t->x1 + 1) / 2.0f - half) / ppu, (half - (t->y0 + t->y1 + 1) / 2.0f) / ppu};
+    art.boundsSize = {(t->x1 - t->x0 + 1) / ppu, (t->y1 - t->y0 + 1) / ppu};
   }
   return art;
+}
+}  // namespace
+
+FigureArt LoadFigureArt(engine::World& world, int carId, int pixels, float pieceUnits) {
+  auto* cache = world.Get<FigureArtCache>();
+  if (!cache) cache = &world.Emplace<FigureArtCache>();
+  return MakeArt(cache->Get(world.assets(), carId, pixels), pieceUnits);
+}
+
+FigureArt LoadFigureArt(const engine::Assets& assets, int carId, int pixels, float pieceUnits) {
+  FigureArtCache once;
+  return MakeArt(once.Get(assets, carId, pixels), pieceUnits);
 }
 
 engine::GameObject* BuildPiece(engine::World& world, engine::Transform* parent, int carId, Vec2 position) {

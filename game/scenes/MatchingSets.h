@@ -51,9 +51,14 @@ struct FigureArt {
   engine::Vec2 boundsSize;
 };
 
-// Loads assets/figures/<carId>.svg once at `pixels` and derives the rest;
-// the vehicle faces left, the way it drives off. Null sprites when missing.
-FigureArt LoadFigureArt(int carId, int pixels, float pieceUnits);
+// Loads assets/figures/<carId>.svg at `pixels` and derives the rest; the
+// vehicle faces left, the way it drives off. Null sprites when missing. The
+// pictures are made once per world and size (they outlive the scene), and
+// each only when it is first drawn; the figure is rasterised once at first
+// load to find its drawn part.
+FigureArt LoadFigureArt(engine::World& world, int carId, int pixels, float pieceUnits);
+// The same without a world's cache: made afresh on every call.
+FigureArt LoadFigureArt(const engine::Assets& assets, int carId, int pixels, float pieceUnits);
 
 // A piece named "car_<id>": MatchingItem, Draggable, ShapeSnapTarget, a box
 // collider and a sorting group, with the children fig (and its flash),

@@ -11,7 +11,7 @@ void PuzzleSetArt::Awake() {
   for (auto* child : transform().children()) {
     auto* item = child->gameObject()->GetComponent<MatchingItem>();
     if (!item) continue;
-    ApplyFigureArt(*child->gameObject(), LoadFigureArt(std::stoi(item->type), pixels, pieceUnits));
+    ApplyFigureArt(*child->gameObject(), LoadFigureArt(world(), std::stoi(item->type), pixels, pieceUnits));
   }
 }
 

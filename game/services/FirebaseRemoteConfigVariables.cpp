@@ -80,9 +80,16 @@ bool FirebaseRemoteConfigVariables::ReadBool(const std::string& key, bool fallba
   return client_->GetBoolean(key).value_or(fallback);
 }
 
-std::int64_t FirebaseRemoteConfigVariables::ReadLong(const std::string& key, std::int64_t fallback) const {
+std::int64_t FirebaseRemoteConfigVariables::ReadLong(const std::string& key, std::int64_t fallback, std::int64_t min,
+                                                     std::int64_t max) const {
   if (!client_) return fallback;
-  return client_->GetLong(key).value_or(fallback);
+  auto value = client_->GetLong(key);
+  if (!value) return fallback;
+  if (*value >= min && *value <= max) return *value;
+  if (reportedOutOfRange_.insert(key).second)
+    engine::Log::Warning("remote config: " + key + " = " + std::to_string(*value) + " is outside " + std::to_string(min) +
+                         " to " + std::to_string(max) + "; using the default " + std::to_string(fallback));
+  return fallback;
 }
 
 bool FirebaseRemoteConfigVariables::Banner_on() const { return ReadBool(KEY_Banner_on, DEFAULT_Banner_on); }
@@ -96,10 +103,10 @@ bool FirebaseRemoteConfigVariables::Interstitial_on() const {
   return ReadBool(KEY_Interstitial_on, DEFAULT_Interstitial_on);
 }
 std::int64_t FirebaseRemoteConfigVariables::Interstitial_startCount() const {
-  return ReadLong(KEY_Interstitial_startCount, DEFAULT_Interstitial_startCount);
+  return ReadLong(KEY_Interstitial_startCount, DEFAULT_Interstitial_startCount, 0, kMaxCount);
 }
 std::int64_t FirebaseRemoteConfigVariables::Interstitial_retryInterval() const {
-  return ReadLong(KEY_Interstitial_retryInterval, DEFAULT_Interstitial_retryInterval);
+  return ReadLong(KEY_Interstitial_retryInterval, DEFAULT_Interstitial_retryInterval, 0, kMaxSeconds);
 }
 bool FirebaseRemoteConfigVariables::Interstitial_useTestId() const {
   return ReadBool(KEY_Interstitial_useTestId, DEFAULT_Interstitial_useTestId);
@@ -111,13 +118,13 @@ bool FirebaseRemoteConfigVariables::ReviewRequest_iosUseApi() const {
   return ReadBool(KEY_ReviewRequest_iosUseApi, DEFAULT_ReviewRequest_iosUseApi);
 }
 std::int64_t FirebaseRemoteConfigVariables::ReviewRequest_retryInterval() const {
-  return ReadLong(KEY_ReviewRequest_retryInterval, DEFAULT_ReviewRequest_retryInterval);
+  return ReadLong(KEY_ReviewRequest_retryInterval, DEFAULT_ReviewRequest_retryInterval, 0, kMaxMinutes);
 }
 std::int64_t FirebaseRemoteConfigVariables::ReviewRequest_startCount() const {
-  return ReadLong(KEY_ReviewRequest_startCount, DEFAULT_ReviewRequest_startCount);
+  return ReadLong(KEY_ReviewRequest_startCount, DEFAULT_ReviewRequest_startCount, 0, kMaxCount);
 }
 std::int64_t FirebaseRemoteConfigVariables::ReviewRequest_endCount() const {
-  return ReadLong(KEY_ReviewRequest_endCount, DEFAULT_ReviewRequest_endCount);
+  return ReadLong(KEY_ReviewRequest_endCount, DEFAULT_ReviewRequest_endCount, 0, kMaxCount);
 }
 std::string FirebaseRemoteConfigVariables::CommonDialog_contents() const {
   if (!client_) return DEFAULT_CommonDialog_contents;
@@ -127,10 +134,10 @@ bool FirebaseRemoteConfigVariables::TrackingPermissionDialog_on() const {
   return ReadBool(KEY_TrackingPermissionDialog_on, DEFAULT_TrackingPermissionDialog_on);
 }
 std::int64_t FirebaseRemoteConfigVariables::TrackingPermissionDialog_type() const {
-  return ReadLong(KEY_TrackingPermissionDialog_type, DEFAULT_TrackingPermissionDialog_type);
+  return ReadLong(KEY_TrackingPermissionDialog_type, DEFAULT_TrackingPermissionDialog_type, 0, kMaxCount);
 }
 std::int64_t FirebaseRemoteConfigVariables::TrackingPermissionDialog_startCount() const {
-  return ReadLong(KEY_TrackingPermissionDialog_startCount, DEFAULT_TrackingPermissionDialog_startCount);
+  return ReadLong(KEY_TrackingPermissionDialog_startCount, DEFAULT_TrackingPermissionDialog_startCount, 0, kMaxCount);
 }
 
 // ---------------------------------------------------------------- defaults and fetch

@@ -7,6 +7,7 @@
 #include "engine/net/ServiceTask.h"
 
 #include <cstdint>
+#include <set>
 #include <functional>
 #include <memory>
 #include <string>
@@ -99,11 +100,18 @@ private:
   // The fetch's continuation, run on whatever thread ends the fetch.
   engine::ServiceTask::Continuation FetchCompleteContinuation();
   bool ReadBool(const std::string& key, bool fallback) const;
-  std::int64_t ReadLong(const std::string& key, std::int64_t fallback) const;
+  // A count or interval in [min, max]; outside it, the default (said once a key).
+  std::int64_t ReadLong(const std::string& key, std::int64_t fallback, std::int64_t min, std::int64_t max) const;
+  // Counts and intervals beyond these are no one's intent: a year of seconds
+  // or minutes, a million plays.
+  static constexpr std::int64_t kMaxCount = 1'000'000;
+  static constexpr std::int64_t kMaxSeconds = 366LL * 24 * 3600;
+  static constexpr std::int64_t kMaxMinutes = 366LL * 24 * 60;
 
   static inline engine::Ref<FirebaseRemoteConfigVariables> _instance;
   engine::RemoteConfigClient* client_ = nullptr;
   std::shared_ptr<Guard> guard_;
+  mutable std::set<std::string> reportedOutOfRange_;
 };
 
 }  // namespace Kavuri::Helper::Firebase

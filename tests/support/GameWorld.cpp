@@ -7,21 +7,25 @@
 namespace testing_support {
 
 engine::Settings ShippedSettings() {
-  auto dir = std::filesystem::path(PONDRA_SOURCE_DIR) / "config";
-  auto s = engine::Settings::Load(dir / "settings.json");
-  engine::Settings settings = s ? *s : engine::Settings();
-  settings.Set("paths.config_dir", dir.string());
-  return settings;
+  auto s = engine::Settings::Load(SourceConfigDir() / "settings.json");
+  return s ? *s : engine::Settings();
 }
 
-void AddSourceAssetRoots() {
-  engine::AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
-  engine::AddAssetRoot(std::filesystem::path(PONDRA_BUILD_DIR) / "assets");
+engine::Assets SourceAssets() {
+  return engine::Assets({std::filesystem::path(PONDRA_SOURCE_DIR) / "assets", std::filesystem::path(PONDRA_BUILD_DIR) / "assets"});
 }
 
-GameWorld::GameWorld(GameWorldOptions options) : TestWorld(options.world), options_(std::move(options)) {
-  AddSourceAssetRoots();
-  world().settings() = ShippedSettings();
+std::filesystem::path SourceConfigDir() { return std::filesystem::path(PONDRA_SOURCE_DIR) / "config"; }
+
+TestWorldOptions WithSourceTree(TestWorldOptions options) {
+  options.assets = SourceAssets();
+  options.configDir = SourceConfigDir();
+  options.settings = ShippedSettings();
+  return options;
+}
+
+GameWorld::GameWorld(GameWorldOptions options)
+    : TestWorld(WithSourceTree(options.world)), options_(std::move(options)) {
   engine::InstallEngineServices(world());
   Kavuri::Pondra::GameManager::testMode = options_.testMode;
   Kavuri::Pondra::RegisterGame(world());

@@ -33,6 +33,10 @@ private:
 
 // The settings the program ships with (config/settings.json of the source tree).
 engine::Settings ShippedSettings();
-void AddSourceAssetRoots();
+// The source tree's assets/ and the build tree's generated ones (the sounds).
+engine::Assets SourceAssets();
+std::filesystem::path SourceConfigDir();
+// The options with the source tree's assets, configuration and settings.
+TestWorldOptions WithSourceTree(TestWorldOptions options);
 
 }  // namespace testing_support

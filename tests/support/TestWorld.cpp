@@ -70,6 +70,9 @@ void TestWorld::Make() {
   config.device.language = options_.language;
   if (options_.useDataDir) config.dataDir = dir_.path();
   config.seed = options_.seed;
+  config.assets = options_.assets;
+  config.configDir = options_.configDir;
+  config.settings = options_.settings;
   config.headless = true;
   world_ = std::make_unique<engine::World>(std::move(config));
   world_->MakeCurrent();

@@ -54,6 +54,9 @@ struct TestWorldOptions {
   std::string language = "Japanese";
   unsigned long long seed = 1;
   bool useDataDir = true;
+  engine::Assets assets = {};
+  std::filesystem::path configDir = {};
+  engine::Settings settings = {};
 };
 
 // The world under test plus its captured trace.

@@ -8,12 +8,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <bit>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -126,6 +128,31 @@ TEST_F(PrefsTest, FileHoldsTheThreeSectionsAndShortFloats) {
   EXPECT_THAT(FilesStartingWith(dir_.path(), "prefs.json.tmp"), testing::IsEmpty());
 }
 
+// The writer builds the text itself (in time linear in its size); it must
+// read exactly as the JSON library's own pretty print, escapes included.
+TEST_F(PrefsTest, TheFileIsTheJsonLibrarysPrettyPrint) {
+  PrefStore store(File());
+  store.SetInt("b", -3);
+  store.SetInt("a\"quoted\\", INT_MAX);
+  store.SetFloat("f", 0.1f);
+  store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+  store.SetString("日本語", "line\nbreak\ttab\x01");
+  ASSERT_TRUE(store.Save());
+  nlohmann::ordered_json expected = {
+      {"ints", {{"a\"quoted\\", INT_MAX}, {"b", -3}}},
+      {"floats", {{"f", 0.1}, {"nan", "NaN"}}},
+      {"strings", {{"日本語", "line\nbreak\ttab\x01"}}},
+  };
+  EXPECT_EQ(ReadText(File()), expected.dump(2) + "\n");
+
+  PrefStore empty(dir_ / "empty.json");
+  ASSERT_TRUE(empty.Save());
+  nlohmann::ordered_json none = {{"ints", nlohmann::ordered_json::object()},
+                                 {"floats", nlohmann::ordered_json::object()},
+                                 {"strings", nlohmann::ordered_json::object()}};
+  EXPECT_EQ(ReadText(dir_ / "empty.json"), none.dump(2) + "\n");
+}
+
 TEST_F(PrefsTest, AHandWrittenFileInTheSameFormatLoads) {
   WriteText(File(), R"({"ints": {"a": -5}, "floats": {"b": 2, "c": 1.5e-3, "d": "Infinity"}, "strings": {}})");
   PrefStore store(File());
@@ -180,7 +207,11 @@ TEST_F(PrefsTest, CorruptFilesAreSetAsideWithAWarning) {
   struct Case {
     const char* what;
     std::string text;
+    PrefLimits limits = {};
+    const char* why = "";  // part of the warning
   };
+  const PrefLimits twoKeys{.maxKeys = 2};
+  const PrefLimits small{.maxFileBytes = 100};
   const Case cases[] = {
       {"empty", ""},
       {"blank", "  \n"},
@@ -202,6 +233,14 @@ TEST_F(PrefsTest, CorruptFilesAreSetAsideWithAWarning) {
       {"float holding a word", R"({"ints": {"probe": 1}, "floats": {"bad": "fast"}})"},
       {"string holding a number", R"({"ints": {"probe": 1}, "strings": {"bad": 3}})"},
       {"one key in two sections", R"({"ints": {"probe": 1}, "strings": {"probe": "1"}})"},
+      {"a NUL and more after the object", std::string(R"({"ints": {"probe": 1}})" "\0garbage", 30), {},
+       "bytes after the end of the JSON object"},
+      {"a NUL inside the object", std::string(R"({"ints": {"pro)" "\0" R"(be": 1}})", 24), {}, "NUL byte at offset 14"},
+      {"text after the object", R"({"ints": {"probe": 1}} {"ints": {}})"},
+      {"more keys than the limit", R"({"ints": {"probe": 1, "b": 2}, "strings": {"c": "3"}})", twoKeys,
+       "more keys than the limit of 2 (3)"},
+      {"larger than the limit", R"({"ints": {"probe": 1}})" + std::string(200, ' '), small,
+       "larger than the limit of 100 bytes (222 bytes)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -210,12 +249,13 @@ TEST_F(PrefsTest, CorruptFilesAreSetAsideWithAWarning) {
     WriteText(file, c.text);
     warnings_.clear();
 
-    PrefStore store(file);
+    PrefStore store(file, c.limits);
     EXPECT_FALSE(store.Load());  // the constructor already set it aside: now it is missing
     EXPECT_FALSE(store.HasKey("probe"));
     EXPECT_FALSE(store.HasKey("bad"));
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_THAT(warnings_[0], testing::HasSubstr(file.string()));
+    EXPECT_THAT(warnings_[0], testing::HasSubstr(c.why));
     EXPECT_FALSE(fs::exists(file));
     auto aside = FilesStartingWith(dir.path(), "prefs.json.corrupt-");
     ASSERT_EQ(aside.size(), 1u);
@@ -237,6 +277,66 @@ TEST_F(PrefsTest, ADirectoryInPlaceOfTheFileIsUnreadableAndSetAside) {
   EXPECT_EQ(FilesStartingWith(dir_.path(), "prefs.json.corrupt-").size(), 1u);
   store.SetString("s", "ok");
   EXPECT_TRUE(store.Save());
+}
+
+// A FIFO would block the read for ever and a device would never end: both
+// are refused at once, without being opened, and set aside.
+TEST_F(PrefsTest, AFifoOrADeviceInPlaceOfTheFileIsRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }, "a FIFO"},
+      {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "a character device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::path file = dir / "prefs.json";
+    c.make(file);
+    warnings_.clear();
+    PrefStore store(file);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_THAT(warnings_[0], testing::HasSubstr(std::string(c.kind) + ", not a regular file"));
+    EXPECT_EQ(FilesStartingWith(dir.path(), "prefs.json.corrupt-").size(), 1u);
+    store.SetInt("after", 1);
+    EXPECT_TRUE(store.Save());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+  }
+}
+
+TEST_F(PrefsTest, NewKeysBeyondTheLimitAreRefusedWithOneWarning) {
+  PrefStore store(File(), {.maxKeys = 3});
+  store.SetInt("a", 1);
+  store.SetFloat("b", 2);
+  store.SetString("c", "3");
+  store.SetInt("d", 4);
+  store.SetString("e", "5");
+  EXPECT_FALSE(store.HasKey("d"));
+  EXPECT_FALSE(store.HasKey("e"));
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_THAT(warnings_[0], testing::HasSubstr("3 keys, the limit"));
+  store.SetString("a", "replaced");  // a key already held may change, even its type
+  EXPECT_EQ(store.GetString("a"), "replaced");
+  store.DeleteKey("b");
+  store.SetInt("d", 4);
+  EXPECT_EQ(store.GetInt("d"), 4);
+  EXPECT_EQ(store.keyCount(), 3u);
+}
+
+TEST_F(PrefsTest, ASaveLargerThanTheLimitFailsAndKeepsTheLastFile) {
+  PrefStore store(File(), {.maxFileBytes = 100});
+  store.SetString("s", "short");
+  ASSERT_TRUE(store.Save());
+  std::string before = ReadText(File());
+  store.SetString("s", std::string(200, 'x'));
+  EXPECT_FALSE(store.Save());
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_THAT(warnings_[0], testing::HasSubstr("more than the limit of 100"));
+  EXPECT_EQ(ReadText(File()), before);
+  EXPECT_THAT(FilesStartingWith(dir_.path(), "prefs.json.tmp"), testing::IsEmpty());
 }
 
 TEST_F(PrefsTest, TwoCorruptFilesInOneSecondKeepBothCopies) {

@@ -247,6 +247,19 @@ TEST_F(RemoteConfigClientTest, AnUnreadableCacheFileStartsEmpty) {
   EXPECT_TRUE(fresh->log().Contains("unreadable cache"));
 }
 
+// Found by fuzzing: members of the wrong type threw from the client's constructor.
+TEST_F(RemoteConfigClientTest, ACacheWithMembersOfTheWrongTypeKeepsWhatItCanRead) {
+  tw.reset();
+  auto fresh = std::make_unique<testing_support::TestWorld>();
+  std::ofstream(fresh->dataDir() / "remote_config.json")
+      << R"({"activated": {"a": "kept"}, "fetched_since_activation": 5, "last_fetch_status": 3,)"
+      << R"( "last_fetch_failure_reason": [], "fetch_time_ms": 9223372036854775807})";
+  Configure(fresh->world());
+  auto& c = RemoteConfigClient::Of(fresh->world());
+  EXPECT_EQ(c.GetString("a"), "kept");
+  EXPECT_EQ(c.info().lastFetchFailureReason, FetchFailureReason::None);
+}
+
 TEST_F(RemoteConfigClientTest, AReplyOverTheCapIsAFailedFetchAndTheDefaultsStay) {
   world().settings().Set("remote_config.max_reply_bytes", 1000);
   client().SetDefaults({{"Banner_on", RemoteConfigValue(true)}});
@@ -298,14 +311,15 @@ TEST(RemoteConfigUrl, RelativePathsResolveBesideTheAssetRootsAndOthersStay) {
   auto shipped = (std::filesystem::path(PONDRA_SOURCE_DIR) / "config/remote_config.json").lexically_normal();
   EXPECT_EQ(RemoteConfigClient::ResolveUrl("config/remote_config.json", std::string(PONDRA_SOURCE_DIR) + "/config/"),
             "file://" + shipped.string());
-  AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
-  EXPECT_EQ(RemoteConfigClient::ResolveUrl("config/remote_config.json"), "file://" + shipped.string());
+  Assets assets({std::filesystem::path(PONDRA_SOURCE_DIR) / "assets"});
+  EXPECT_EQ(RemoteConfigClient::ResolveUrl("config/remote_config.json", {}, assets), "file://" + shipped.string());
 }
 
 TEST(RemoteConfigShippedFile, TheShippedConfigurationHoldsTheSixteenDefaults) {
-  testing_support::TestWorld tw;
-  AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
-  tw->settings().Set("remote_config.url", "config/remote_config.json");
+  testing_support::TestWorldOptions options;
+  options.assets = Assets({std::filesystem::path(PONDRA_SOURCE_DIR) / "assets"});
+  options.settings.Set("remote_config.url", "config/remote_config.json");
+  testing_support::TestWorld tw(options);
   auto& c = RemoteConfigClient::Of(tw.world());
   auto task = c.FetchAsync(0ms);
   ASSERT_TRUE(testing_support::StepUntil(tw.world(), [&] { return task->IsEnded(); }));

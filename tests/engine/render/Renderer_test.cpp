@@ -116,3 +116,46 @@ TEST_F(SoftwareRenderer, ScreenshotIsAnOpaquePngOfTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A frame of a small scene: a background, a half-transparent textured tile
+// and a moving quad on top; `moved` shifts the tile, a change low in the list.
+DrawList LayeredFrame(const Texture* tile, float topX, bool moved) {
+  DrawList list;
+  list.AddClear(engine::Color(0.2f, 0.4f, 0.3f, 1), engine::Rect{0, 0, 64, 48});
+  Quad(list, nullptr, Rgba8{240, 230, 200, 255}, 2, 2, 62, 46);
+  Quad(list, tile, Rgba8{255, 255, 255, 160}, moved ? 12 : 8, 8, moved ? 36 : 32, 32);
+  Quad(list, tile, Rgba8{90, 160, 255, 255}, 30, 20, 50, 40);
+  Quad(list, nullptr, Rgba8{200, 20, 20, 200}, topX, 10, topX + 6, 16);
+  return list;
+}
+
+TEST(LayerCache, FramesStartedFromTheCachedLayerHaveTheSamePixels) {
+  auto tile = Texture::Create(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) tile->SetPixel(x, y, Rgba8{uint8_t(30 * x), uint8_t(30 * y), 128, uint8_t(100 + 15 * x)});
+  auto cached = Renderer::CreateSoftware(64, 48);
+  auto plain = Renderer::CreateSoftware(64, 48);
+  cached->SetLayerCache(true);
+  size_t maxCached = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    // The top quad moves every frame; at frame 8 the tile below it moves once.
+    DrawList list = LayeredFrame(tile.get(), 4.0f + frame * 3, frame >= 8);
+    if (frame == 10) tile->SetPixel(1, 1, Rgba8{255, 255, 0, 255});  // a texture edit is a change too
+    for (auto* r : {cached.get(), plain.get()}) {
+      r->Clear(engine::Color::Black());
+      r->Draw(list);
+    }
+    maxCached = std::max(maxCached, cached->lastCachedItems());
+    if (frame == 8) {
+      EXPECT_EQ(cached->lastCachedItems(), 0u) << "a change below the layer drops it";
+    }
+    auto a = cached->ReadPixels(), b = plain->ReadPixels();
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(a->GetPixel(x, y), b->GetPixel(x, y)) << "frame " << frame << " at " << x << "," << y;
+  }
+  EXPECT_EQ(maxCached, 4u) << "the four items under the moving quad were kept as a layer";
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // Picture loading: PNG, SVG rasterised at a size, failures as values.
 #include "engine/render/TextureCache.h"
 
+#include <SDL2/SDL.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -53,6 +55,105 @@ TEST_F(PictureFiles, MissingOrBrokenFilesGiveNoPictureAndAReason) {
   engine::TextureCache cache;
   EXPECT_FALSE(cache.Load("no/such/picture.png"));
   EXPECT_EQ(cache.size(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every SVG the game ships, read from the source tree's assets.
+std::vector<std::filesystem::path> ShippedSvgs() {
+  std::vector<std::filesystem::path> out;
+  for (auto& e : std::filesystem::recursive_directory_iterator(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets"))
+    if (e.path().extension() == ".svg") out.push_back(e.path());
+  return out;
+}
+
+TEST(DeferredPictures, TheHeaderGivesTheSizeRasterisingGivesForEveryShippedPicture) {
+  auto files = ShippedSvgs();
+  ASSERT_FALSE(files.empty());
+  for (auto& file : files)
+    for (int width : {1, 37, 140, 333, 750, 1080}) {
+      int w = 0, h = 0;
+      ASSERT_TRUE(engine::SvgPixelSize(file, width, 0, &w, &h)) << file;
+      auto made = engine::LoadTexture(file, width, 0);
+      ASSERT_TRUE(made) << file;
+      EXPECT_EQ(w, made->width()) << file << " at " << width;
+      EXPECT_EQ(h, made->height()) << file << " at " << width;
+    }
+}
+
+TEST_F(PictureFiles, ADeferredPictureIsRasterisedOnFirstUseWithTheSamePixels) {
+  auto deferred = engine::LoadTextureDeferred(dir / "bar.svg", 50, 0);
+  ASSERT_TRUE(deferred);
+  EXPECT_FALSE(deferred->resident()) << "knowing the size rasterises nothing";
+  EXPECT_EQ(deferred->width(), 50);
+  EXPECT_EQ(deferred->height(), 100);
+  auto eager = engine::LoadTexture(dir / "bar.svg", 50, 0);
+  for (int y = 0; y < 100; y += 7)
+    for (int x = 0; x < 50; x += 7) ASSERT_EQ(deferred->GetPixel(x, y), eager->GetPixel(x, y)) << x << "," << y;
+  EXPECT_TRUE(deferred->resident());
+}
+
+TEST_F(PictureFiles, AHeaderWithoutPlainPixelsLoadsAtOnce) {
+  std::ofstream(dir / "mm.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10mm" height="20mm"></svg>)";
+  int w = 0, h = 0;
+  EXPECT_FALSE(engine::SvgPixelSize(dir / "mm.svg", 50, 0, &w, &h));
+  auto t = engine::LoadTextureDeferred(dir / "bar.svg", 0, 0);  // no size asked: nothing to defer
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->resident());
+}
+
+TEST(DeferredPictures, ASourceOfTheWrongSizeLeavesATransparentPicture) {
+  int calls = 0;
+  auto t = engine::Texture::CreateDeferred(4, 4, [&calls] {
+    ++calls;
+    return SDL_CreateRGBSurfaceWithFormat(0, 3, 3, 32, SDL_PIXELFORMAT_RGBA32);
+  });
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(t->GetPixel(1, 1), (engine::Rgba8{}));
+  EXPECT_EQ(t->surface()->w, 4);
+  t->surface();
+  EXPECT_EQ(calls, 1) << "made once";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PictureFiles, APrefetchedPictureIsMadeAtTheSizeItWillBeDrawnWithoutFullSizePixels) {
+  auto t = engine::LoadTextureDeferred(dir / "bar.svg", 50, 0, nullptr, true, 0.5f);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->width(), 50) << "the size the game asked for";
+  SDL_Surface* small = t->MakeScaled(25, 50);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->w, 25);
+  EXPECT_EQ(small->h, 50);
+  SDL_FreeSurface(small);
+  EXPECT_FALSE(t->resident()) << "the full-size pixels were never made";
+  SDL_Surface* other = t->MakeScaled(10, 20);  // another size (a resized window): made afresh
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->w, 10);
+  SDL_FreeSurface(other);
+  auto eager = engine::LoadTexture(dir / "bar.svg", 50, 0);
+  EXPECT_EQ(t->GetPixel(25, 75), eager->GetPixel(25, 75)) << "and made in full when read";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PictureFiles, DroppedPixelsOfADeferredPictureComeBackTheSameAndEditedOnesStay) {
+  auto t = engine::LoadTextureDeferred(dir / "bar.svg", 50, 0);
+  const engine::Rgba8 red = t->GetPixel(25, 25);
+  EXPECT_EQ(red, (engine::Rgba8{255, 0, 0, 255}));
+  ASSERT_TRUE(t->Purge());
+  EXPECT_FALSE(t->resident());
+  EXPECT_EQ(t->GetPixel(25, 25), red) << "made again from the file";
+  t->SetPixel(0, 0, engine::Rgba8{1, 2, 3, 255});
+  EXPECT_FALSE(t->Purge()) << "an edited picture cannot be made again";
+  EXPECT_EQ(t->GetPixel(0, 0), (engine::Rgba8{1, 2, 3, 255}));
+  EXPECT_FALSE(engine::Texture::Create(4, 4)->Purge()) << "nor one that was never deferred";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/base/Assets.h"
 #include "game/core/SoundManagerBuilder.h"
+#include "tests/support/GameWorld.h"
 #include "tests/support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -294,9 +295,9 @@ TEST(SoundManager, ARepeatedIdEndsTheFillingOfTheCatalogues) {
 }
 
 TEST(SoundManagerBuilder, LoadsEveryClipOfTheGameAndTheTitleMusicIsHeard) {
-  engine::AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
-  engine::AddAssetRoot(std::filesystem::path(PONDRA_BUILD_DIR) / "assets");
-  testing_support::TestWorld tw;
+  testing_support::TestWorldOptions options;
+  options.assets = testing_support::SourceAssets();
+  testing_support::TestWorld tw(options);
   tw->RegisterTemplate("SoundManager", [](engine::World& w, engine::GameObject& root) {
     Kavuri::Pondra::BuildSoundManager(w, root);
   });

@@ -157,7 +157,7 @@ TEST(MatchingSetTest, WithOneSetAndOneLayoutEveryRoundUsesThemWithTheStartPoints
   const std::vector<Vec2> points{{-2, -1}, {0, -1}, {2, -1}, {-2, -3}, {0, -3}, {2, -3}};
   const int ids[] = {1, 2, 3};
   std::vector<matching_scene::FigureArt> art;
-  for (int id : ids) art.push_back(matching_scene::LoadFigureArt(id, 64, 1.5f));
+  for (int id : ids) art.push_back(matching_scene::LoadFigureArt(world.assets(), id, 64, 1.5f));
   world.RegisterTemplate("Round", [&](World& w, GameObject& root) {
     GameObject* set = root.CreateChild("Set");
     for (int i = 0; i < 3; ++i)

@@ -36,9 +36,8 @@ float TiltOf(const Transform& t) {
 class MatchingItemTest : public ::testing::Test {
 protected:
   MatchingItemTest() {
-    testing_support::AddSourceAssetRoots();
     InstallEngineServices(world);
-    art = matching_scene::LoadFigureArt(9, 96, 2.0f);
+    art = matching_scene::LoadFigureArt(testing_support::SourceAssets(), 9, 96, 2.0f);
   }
 
   // Built as a scene builds it: the creation hooks run once the piece is whole.
