@@ -21,6 +21,9 @@ engine::WorldConfig PhoneConfig() {
   config.device.language = "Japanese";
   auto settings = engine::Settings::Load(std::filesystem::path(PONDRA_SOURCE_DIR) / "config" / "settings.json");
   if (settings) config.settings = *settings;
+  config.assets = engine::Assets({std::filesystem::path(PONDRA_SOURCE_DIR) / "assets",
+                                  std::filesystem::path(PONDRA_BUILD_DIR) / "assets"});
+  config.configDir = std::filesystem::path(PONDRA_SOURCE_DIR) / "config";
   config.settings.Set("remote_config.url", (std::filesystem::path(PONDRA_SOURCE_DIR) / "config" / "remote_config.json").string());
   return config;
 }
@@ -30,8 +33,6 @@ void Setup() {
   if (done) return;
   done = true;
   engine::Log::SetEcho(false);
-  engine::AddAssetRoot(std::filesystem::path(PONDRA_SOURCE_DIR) / "assets");
-  engine::AddAssetRoot(std::filesystem::path(PONDRA_BUILD_DIR) / "assets");
 }
 
 void BM_TitleSceneLoad(benchmark::State& state) {

@@ -105,8 +105,8 @@ engine::Text* Label(engine::GameObject* parent, const std::string& name, const s
 // border, rasterised at the screen's own density.
 engine::SpritePtr PanelSprite(engine::World& world) {
   auto* cache = world.Get<engine::TextureCache>();
-  if (!cache) cache = &world.Emplace<engine::TextureCache>();
-  auto path = engine::FindAsset("ui/panel.svg");
+  if (!cache) cache = &world.Emplace<engine::TextureCache>(world.assets());
+  auto path = world.assets().Find("ui/panel.svg");
   if (path.empty()) return nullptr;
   const float pixelsPerUnit = float(world.device().width) / kit::kCanvasWidth;
   const int pixels = int(std::lround(kPanelPixels * pixelsPerUnit));
