@@ -177,6 +177,19 @@ ButtonAnimation* PillButton(engine::World& world, engine::GameObject* parent, co
 
 // ---------------------------------------------------------------- title canvas
 
+// A small caption under a round button, on a cream tag so that it reads on
+// grass and road alike.
+void CaptionTag(engine::World& world, engine::GameObject* parent, const std::string& name, const std::string& japanese,
+                const std::string& english, Vec2 position, float width, Vec2 anchor) {
+  engine::GameObject* tag = parent->CreateChild(name + "Tag");
+  kit::Rect(tag, anchor, anchor, position, {width, 42});
+  auto* panel = tag->AddComponent<UguiPanelImage>();
+  panel->sprite = PanelSprite(world);
+  panel->type = engine::Image::Type::Sliced;
+  panel->raycastTarget = false;
+  Label(tag, name, japanese, english, 26, kInk, {0, 0}, {width, 40});
+}
+
 struct TitleParts {
   engine::GameObject* canvas;
   engine::RectTransform* pulse;
@@ -236,13 +249,13 @@ TitleParts BuildTitleCanvas(engine::World& world, TitleController* controller) {
   // Along the bottom: settings and share on the left, the maker's apps on the right.
   AnimatedButton(area, "SettingsButton", LoadPicture(world, "ui/button_settings.svg", 140), {100, 120}, {140, 140},
                  [controller] { controller->ActionSettings(); }, true, {0, 0});
-  Label(area, "SettingsLabel", "せってい", "Settings", 28, kInk, {100, 34}, {200, 40}, {0, 0});
+  CaptionTag(world, area, "SettingsLabel", "せってい", "Settings", {100, 32}, 150, {0, 0});
   AnimatedButton(area, "ShareButton", LoadPicture(world, "ui/button_share.svg", 140), {250, 120}, {140, 140},
                  [controller] { controller->ActionLine(); }, true, {0, 0});
-  Label(area, "ShareLabel", "シェア", "Share", 28, kInk, {250, 34}, {200, 40}, {0, 0});
+  CaptionTag(world, area, "ShareLabel", "シェア", "Share", {250, 32}, 130, {0, 0});
   AnimatedButton(area, "MoreAppsButton", LoadPicture(world, "ui/button_more_apps.svg", 140), {-100, 120}, {140, 140},
                  [controller] { controller->ActionMoreApps(); }, true, {1, 0});
-  Label(area, "MoreAppsLabel", "ほかのアプリ", "More apps", 28, kInk, {-100, 34}, {260, 40}, {1, 0});
+  CaptionTag(world, area, "MoreAppsLabel", "ほかのアプリ", "More apps", {-100, 32}, 200, {1, 0});
 
   auto* title = canvasObject->AddComponent<UguiCanvasTitle>();
   title->hideOnAwake = true;  // shown by TitleStart once the scene flow is done
