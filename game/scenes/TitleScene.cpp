@@ -79,15 +79,6 @@ float CanvasHeight(const engine::World& world) {
   return kit::kCanvasWidth * float(d.height) / float(d.width);
 }
 
-std::shared_ptr<engine::Font> EnglishFont() {
-  static const char* candidates[] = {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf",
-                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-  std::error_code ec;
-  for (const char* file : candidates)
-    if (std::filesystem::is_regular_file(file, ec)) return engine::Font::Load(file);
-  return nullptr;
-}
-
 // A label with its English form.
 engine::Text* Label(engine::GameObject* parent, const std::string& name, const std::string& japanese,
                     const std::string& english, int fontSize, Color color, Vec2 position, Vec2 size,
@@ -96,7 +87,7 @@ engine::Text* Label(engine::GameObject* parent, const std::string& name, const s
   if (!english.empty()) {
     auto* adjuster = label->gameObject()->AddComponent<UguiTextAdjuster>();
     adjuster->englishText = english;
-    adjuster->englishFont = EnglishFont();
+    adjuster->englishFont = kit::EnglishFont();
   }
   return label;
 }
@@ -406,7 +397,7 @@ Adjuster* AttLabel(engine::GameObject* parent, const std::string& name, const st
   engine::Text* label = kit::Label(parent, name, japanese, fontSize, color, position, size);
   auto* adjuster = label->gameObject()->AddComponent<Adjuster>();
   adjuster->englishText = english;
-  adjuster->englishFont = EnglishFont();
+  adjuster->englishFont = kit::EnglishFont();
   return adjuster;
 }
 
@@ -444,7 +435,7 @@ void AttFrame(engine::World& world, engine::GameObject* dialog, const std::strin
   if (auto* text = frame->Find("Button/Text")) {
     auto* adjuster = text->AddComponent<Kavuri::Helper::ATTDialog::UguiTextAdjuster>();
     adjuster->englishText = "Next";
-    adjuster->englishFont = EnglishFont();
+    adjuster->englishFont = kit::EnglishFont();
   }
 }
 
