@@ -4,8 +4,10 @@
 #include "engine/backends/web/WebBackend.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/UrlOpener.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
+#include "engine/net/JavaBridge.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -42,6 +44,15 @@ EM_JS(char*, pondra_page_language, (), {
 
 EM_JS(void, pondra_trace_line, (const char* line), {
   (Module.pondraTrace = Module.pondraTrace || []).push(UTF8ToString(line));
+});
+
+// A new tab that cannot reach back into the game's page.
+EM_JS(void, pondra_open_url, (const char* url), {
+  window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
+});
+
+EM_JS(void, pondra_copy_text, (const char* text), {
+  if (navigator.clipboard) navigator.clipboard.writeText(UTF8ToString(text)).catch(function() {});
 });
 
 EM_JS(void, pondra_size_canvas, (const char* selector, int width, int height), {
@@ -131,6 +142,9 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   emscripten_set_mousemove_callback(c, nullptr, EM_TRUE, &OnMouse);
   emscripten_set_mouseup_callback(c, nullptr, EM_TRUE, &OnMouse);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, &OnVisibility);
+  // World::OpenURL has checked the address; a store link opens the store's page.
+  world.urlOpener = [](const std::string& url) { pondra_open_url(DesktopUrlFor(url).c_str()); };
+  JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { pondra_copy_text(text.c_str()); };
   current = backend.get();
   return backend;
 }

@@ -3,7 +3,9 @@
 // since the last frame, a stall counting as at most 0.1 s); touch and the
 // mouse are the one finger, in CSS pixels of the page mapped onto the
 // portrait screen (PageFit); a hidden page pauses the game; the trace goes
-// to the page's script as Module.pondraTrace (one JSON string a line).
+// to the page's script as Module.pondraTrace (one JSON string a line);
+// addresses the game opens go to a new tab, copied text to the clipboard.
+// Nothing is drawn yet: Present waits for the browser's renderer.
 // Browser build only.
 #pragma once
 #include "engine/backends/Backend.h"
