@@ -53,7 +53,6 @@ namespace {
 
 const Color kInk{0.23f, 0.18f, 0.16f};
 const Color kBackdrop{0.12f, 0.09f, 0.22f, 0.55f};
-const Color kYellow{1.0f, 0.82f, 0.2f};
 
 // Sorting orders: later layers lie over earlier ones.
 constexpr int kTitleOrder = 0;
