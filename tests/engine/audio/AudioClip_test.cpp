@@ -82,7 +82,7 @@ TEST(AudioClip, DecodesEachSampleFormatToFloat) {
     EXPECT_EQ(clip->frequency(), 8000) << c.name;
     ASSERT_EQ(clip->samples(), (long long)c.expected.size() / c.channels) << c.name;
     for (size_t i = 0; i < c.expected.size(); ++i)
-      EXPECT_FLOAT_EQ(clip->data()[i], c.expected[i]) << c.name << " sample " << i;
+      EXPECT_FLOAT_EQ(clip->At(i / c.channels, int(i % c.channels)), c.expected[i]) << c.name << " sample " << i;
   }
 }
 
