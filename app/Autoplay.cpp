@@ -31,6 +31,7 @@ constexpr int kDragFrames = 40;       // the finger travels for 2/3 s
 constexpr int kSettleFrames = 14;     // then wobbles a pixel so the figure catches up
 constexpr double kFlyInSeconds = 1.5; // figures fly in for up to 1.3 s
 constexpr double kGuideTapChance = 0.5;
+constexpr int kSettingsPatience = 40;  // looks, a quarter of a second apart
 constexpr double kChaseSwipeSeconds = 0.45;  // between the swipes of a chase
 
 bool Reaches(engine::World& world, Vec2 screen, const engine::GameObject& object) {
@@ -160,12 +161,53 @@ bool Autoplay::PlanMatching(engine::World& world, MatchingController& round) {
   return false;
 }
 
+bool Autoplay::TapIfReachable(engine::World& world, engine::GameObject* object) {
+  Vec2 p;
+  if (!object || !object->activeInHierarchy() || !ScreenPointOf(world, *object, p) || !Reaches(world, p, *object))
+    return false;
+  finger_.Tap(p);
+  return true;
+}
+
 bool Autoplay::TapButton(engine::World& world, const char* name) {
   engine::GameObject* button = world.Find(name);
   Vec2 p;
   if (!button || !ScreenPointOf(world, *button, p) || !Reaches(world, p, *button)) return false;
   finger_.Tap(p);
   return true;
+}
+
+bool Autoplay::PlanTitle(engine::World& world, engine::GameObject& controller) {
+  if (titleObjectId_ != controller.id()) {
+    titleObjectId_ = controller.id();
+    ++titleVisits_;
+    settingsStep_ = titleVisits_ % 2 == 1 ? 1 : 0;
+  }
+  auto find = [&](const char* root, const char* path) -> engine::GameObject* {
+    engine::GameObject* r = world.Find(root);
+    return r ? r->Find(path) : nullptr;
+  };
+  // A dialog that is up goes first: the child answers "later" and closes.
+  if (TapIfReachable(world, find("CanvasReviewDialog", "FitArea/Frame/LaterButton"))) return true;
+  if (TapIfReachable(world, find("CanvasCommonDialog", "CommonDialog/Frame/1Button/Button"))) return true;
+  if (TapIfReachable(world, find("CanvasCommonDialog", "CommonDialog/Frame/2Button/Button1"))) return true;
+  if (TapIfReachable(world, find("CanvasParentalGate", "FitArea/Frame/GateCloseButton"))) return true;
+  if (TapIfReachable(world, find("CanvasLine", "FitArea/Frame/LineCloseButton"))) return true;
+  // Now and then a look at the settings: open, sound off, sound on, close.
+  static const char* kSettingsSteps[] = {"ToggleSE", "ToggleSE", "SettingsCloseButton"};
+  if (settingsStep_ == 0) return false;
+  engine::GameObject* target =
+      settingsStep_ == 1 ? find("CanvasTitle", "FitArea/SettingsButton")
+                         : find("CanvasSettings", (std::string("Settings/FitArea/Frame/") + kSettingsSteps[settingsStep_ - 2]).c_str());
+  if (TapIfReachable(world, target)) {
+    settingsStep_ = settingsStep_ == 4 ? 0 : settingsStep_ + 1;
+    settingsMisses_ = 0;
+    return true;
+  }
+  // Not in reach yet (the title is still coming up); after a while the child
+  // forgets about the settings.
+  if (++settingsMisses_ > kSettingsPatience) settingsStep_ = 0;
+  return false;
 }
 
 bool Autoplay::CarPoint(engine::World& world, Kavuri::Pondra::DrivingController& driving, int car, Vec2& point) {
@@ -295,6 +337,13 @@ void Autoplay::Tick(engine::World& world) {
     }
   }
   if (now - idleSince_ < thinkSeconds) return;
+  if (engine::GameObject* title = world.Find("TitleController")) {
+    if (PlanTitle(world, *title)) return;
+    if (settingsStep_ > 0) {
+      idleSince_ = now - thinkSeconds + 0.25;
+      return;
+    }
+  }
   if (!PlanPress(world)) idleSince_ = now - thinkSeconds + 0.25;  // look again soon
 }
 

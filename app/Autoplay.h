@@ -4,7 +4,10 @@
 // from where it rests to its own silhouette, now and then trying a wrong one
 // first. In the driving scene it taps, swipes and holds the cars, chases one
 // car into another, goes round the cameras sounding the horns, and leaves
-// through the confirm dialog.
+// through the confirm dialog. On the title screen it closes whatever dialog
+// is up (the review prompt with "later"), presses start, and on every other
+// visit first opens the settings, flips the sound switch off and on again
+// and closes them.
 #pragma once
 #include "app/Finger.h"
 #include "engine/base/Math.h"
@@ -50,6 +53,10 @@ private:
   // Where a finger lands on car i now; false when it is out of reach.
   bool CarPoint(engine::World& world, Kavuri::Pondra::DrivingController& driving, int car, engine::Vec2& point);
   bool TapButton(engine::World& world, const char* name);
+  // On the title screen: plans a tap and returns true, or false to leave it
+  // to the ordinary button choice.
+  bool PlanTitle(engine::World& world, engine::GameObject& controller);
+  bool TapIfReachable(engine::World& world, engine::GameObject* object);
 
   Finger finger_;
   double idleSince_ = -1;
@@ -58,6 +65,10 @@ private:
   int rounds_ = 0;
   bool guideTapped_ = false;
   int drags_ = 0;  // planned in this round
+  int titleObjectId_ = 0;  // the title visit being played
+  int titleVisits_ = 0;
+  int settingsStep_ = 0;   // 0: done or not this visit; 1 open, 2 off, 3 on, 4 close
+  int settingsMisses_ = 0;
   std::set<std::string> triedWrong_;  // car ids already dropped on a wrong silhouette this round
   // The driving visit: its steps and where it is.
   enum class DriveStep { Tap, Swipe, Hold, Chase, Camera, Horn, Back, Yes };

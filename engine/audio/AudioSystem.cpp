@@ -1,7 +1,11 @@
 // AudioSystem: device choice with fallback, frame-driven mixing, recording.
 #include "engine/audio/AudioSystem.h"
 
+#if defined(__EMSCRIPTEN__)
+#include "engine/audio/web/WebAudioDevice.h"
+#else
 #include "engine/audio/SdlAudioDevice.h"
+#endif
 #include "engine/audio/SilentAudioDevice.h"
 #include "engine/base/Log.h"
 
@@ -15,7 +19,11 @@ AudioSystem::AudioSystem(World& world, AudioSystemConfig config)
   bool wantDevice = config.output == Output::Device || (config.output == Output::Auto && !world.headless());
   auto pull = [this](float* out, int frames) { Render(out, frames); };
   if (wantDevice) {
+#if defined(__EMSCRIPTEN__)
+    auto sdl = std::make_unique<WebAudioDevice>();
+#else
     auto sdl = std::make_unique<SdlAudioDevice>();
+#endif
     std::string error;
     if (sdl->Open(config.sampleRate, config.bufferFrames, pull, &error)) {
       device_ = std::move(sdl);

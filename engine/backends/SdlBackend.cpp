@@ -6,6 +6,8 @@
 #include "engine/backends/Backend.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/UrlOpener.h"
+#include "engine/net/JavaBridge.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/input/InputSystem.h"
@@ -102,8 +104,10 @@ public:
     if (!world.Get<TextureCache>()) world.Emplace<TextureCache>().SetDeferred(true, true, renderer_->outputScale());
     last_ = SDL_GetPerformanceCounter();
     world.urlOpener = [](const std::string& url) {
-      if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) SDL_OpenURL(url.c_str());
+      std::string error;
+      if (!SpawnUrlOpener(DesktopUrlFor(url), &error)) Log::Warning("OpenURL: " + error);
     };
+    JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
     return true;
   }
 

@@ -5,6 +5,10 @@
 #include "engine/base/Prefs.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Portability.h"
+#if defined(__EMSCRIPTEN__)
+#include "engine/base/web/BrowserStorage.h"
+#endif
 
 #include <fcntl.h>
 #include <signal.h>
@@ -40,9 +44,9 @@ nlohmann::ordered_json FloatToJson(float v) {
   if (std::isnan(v)) return kNaN;
   if (std::isinf(v)) return v > 0 ? kInfinity : kMinusInfinity;
   char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  auto res = port::FloatToChars(buf, buf + sizeof buf, v);
   double shortForm = 0;
-  std::from_chars(buf, res.ptr, shortForm);
+  port::DoubleFromChars(buf, res.ptr, shortForm);
   if (float(shortForm) == v && std::signbit(shortForm) == std::signbit(v)) return shortForm;
   return double(v);
 }
@@ -340,6 +344,11 @@ bool PrefStore::Save() {
     int err = errno;
     return fail("cannot rename over it", err);
   }
+#if defined(__EMSCRIPTEN__)
+  // The page's files live in memory: the browser's storage keeps them.
+  BrowserStorage::FilesChanged();
+  return true;
+#endif
 
   // The rename lives in the directory: sync it too so the new name survives power loss.
   fs::path dir = file_.parent_path();

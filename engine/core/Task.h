@@ -9,7 +9,7 @@
 //   co_await OtherTask();            // runs a sub-task inline, resumes when it ends
 // A task started with Component::StartTask runs at once up to its first wait.
 #pragma once
-#include <coroutine>
+#include "engine/base/Portability.h"
 #include <type_traits>
 #include <utility>
 #include <vector>

@@ -1,6 +1,8 @@
 // The World: object lifecycle, scenes, templates, frame tasks and the frame.
 #include "engine/core/World.h"
 
+#include "engine/base/UrlOpener.h"
+
 #include "engine/base/Log.h"
 #include "engine/tween/Tween.h"
 
@@ -137,9 +139,15 @@ std::uint64_t World::RandomIdentifierBits() {
 }
 
 void World::OpenURL(const std::string& url) {
+  if (!IsOpenableUrl(url)) {
+    // Quoted as JSON, so that whatever the text holds stays on one log line.
+    Log::Warning("OpenURL refused: " + nlohmann::json(url).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                 " (only http, https, market and mailto addresses open)");
+    return;
+  }
   Log::Info("OpenURL: " + url);
   Trace("url", {{"url", url}});
-  if (urlOpener) urlOpener(url);
+  if (!headless_ && urlOpener) urlOpener(url);
 }
 
 void World::Trace(std::string_view kind, nlohmann::json fields) {

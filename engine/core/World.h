@@ -204,8 +204,10 @@ public:
   const std::filesystem::path& configDir() const { return configDir_; }
   bool headless() const { return headless_; }
 
-  // Opens a web address: traced as "url" and logged; the desktop backend may
-  // hand it to the system.
+  // Opens a web, store or mail address (http, https, market, mailto; anything
+  // else, and an empty text, is refused with a warning): logged and traced as
+  // "url"; outside headless runs handed to urlOpener, which the desktop
+  // backend sets.
   void OpenURL(const std::string& url);
   std::function<void(const std::string&)> urlOpener;
 

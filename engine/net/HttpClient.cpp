@@ -7,7 +7,9 @@
 #include "engine/core/World.h"
 #include "engine/net/ServiceSetting.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -15,14 +17,17 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 namespace engine {
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
 constexpr long kMaxRedirects = 32;
 constexpr int kPollTimeoutMs = 1000;  // the thread wakes at least this often
+#endif
 // The transfer's own limit is a little longer than the request's time-out,
 // so that the operation's time-out (on the World's clock) always ends the
 // request first and the outcome does not depend on which thread is quicker.
@@ -34,6 +39,7 @@ std::string TimedOutText(double seconds) {
   return "timed out after " + std::to_string(std::llround(seconds * 1000)) + " milliseconds";
 }
 
+#if !defined(__EMSCRIPTEN__)
 bool IsFileUrl(const std::string& url) {
   if (url.size() < 5) return false;
   std::string scheme = url.substr(0, 5);
@@ -62,9 +68,13 @@ void InitCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+#endif
 
 }  // namespace
 
+#if defined(__EMSCRIPTEN__)
+#include "engine/net/web/FetchWorker.inc"
+#else
 class HttpClient::Worker {
 public:
   Worker() {
@@ -239,6 +249,7 @@ private:
   std::atomic<int> pending_{0};
   std::map<CURL*, std::unique_ptr<Transfer>> active_;  // transfer thread only
 };
+#endif
 
 HttpClient::HttpClient(World& world)
     : world_(world),

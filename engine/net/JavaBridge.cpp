@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
 #include "engine/net/DurableWriter.h"
+#include "engine/net/LineHelperClass.h"
 
 #include <cctype>
 
@@ -122,6 +123,14 @@ void JavaBridge::RegisterAndroidClasses() {
   accessLog.statics->DefineMethod("getUserId", [this](const JavaArgs&) -> JavaValue { return UserId(); });
   accessLog.statics->DefineMethod("getCountry", [world](const JavaArgs&) -> JavaValue { return world->device().country; });
   RegisterClass(kAccessLogUtilityClass, std::move(accessLog));
+
+  RegisterLineHelperClass(*this, world_);
+}
+
+void JavaBridge::SetClipboardText(const std::string& text) {
+  clipboardText_ = text;
+  Log::Info("Clipboard: " + text);
+  if (clipboardWriter) clipboardWriter(text);
 }
 
 }  // namespace engine

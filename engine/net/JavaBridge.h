@@ -8,6 +8,7 @@
 // com.kavuri.util.KavuriAccessLogUtility:
 //   getUserId()  the installation's id, made once and kept in the data directory
 //   getCountry() the country of the device profile's locale
+// com.kavuri.helper.LinePlatformUtility: the share helper (LineHelperClass.h)
 #pragma once
 #include "engine/net/JavaObject.h"
 
@@ -80,6 +81,12 @@ public:
   // there on first use (in memory when the World has no data directory).
   std::string UserId();
 
+  // The phone's clipboard as the Java helpers write it: kept here, and handed
+  // to clipboardWriter (the desktop backend's system clipboard) when set.
+  void SetClipboardText(const std::string& text);
+  const std::string& clipboardText() const { return clipboardText_; }
+  std::function<void(const std::string&)> clipboardWriter;
+
 private:
   void RegisterAndroidClasses();
 
@@ -87,6 +94,7 @@ private:
   bool javaRuntime_;
   std::map<std::string, JavaClassDefinition, std::less<>> classes_;
   std::optional<std::string> userId_;
+  std::string clipboardText_;
 };
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/ui/RenderSystem.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Portability.h"
 #include "engine/core/World.h"
 #include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -280,7 +281,7 @@ RenderSystem::Entry RenderSystem::MakeEntry(int layer, int order, float far, int
                                             float innerFar, int seq, uint32_t begin, uint32_t end) {
   auto u16 = [](int v) { return uint64_t(uint16_t(std::clamp(v, -32768, 32767) + 32768)); };
   auto f32 = [](float f) {  // order-preserving bits of a float
-    uint32_t bits = std::bit_cast<uint32_t>(f == 0 ? 0.0f : f);
+    uint32_t bits = port::BitCast<uint32_t>(f == 0 ? 0.0f : f);
     return uint64_t(bits & 0x80000000u ? ~bits : bits | 0x80000000u);
   };
   return {u16(layer) << 48 | u16(order) << 32 | f32(far), uint64_t(uint16_t(group)) << 48 | u16(innerLayer) << 32 |

@@ -282,15 +282,6 @@ void BuildCar(engine::World& world, engine::GameObject& root, int id) {
 
 // ---------------------------------------------------------------- the UI
 
-std::shared_ptr<engine::Font> EnglishFont() {
-  static const char* candidates[] = {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf",
-                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-  std::error_code ec;
-  for (const char* file : candidates)
-    if (std::filesystem::is_regular_file(file, ec)) return engine::Font::Load(file);
-  return nullptr;
-}
-
 engine::Button* RoundButton(engine::GameObject* parent, const std::string& name, const std::string& picture,
                             Vec2 position, Vec2 anchor, float size) {
   return kit::Button(parent, name, LoadPicture(parent->world(), picture, size), position, {size, size}, anchor);
@@ -310,7 +301,7 @@ UguiCanvasConfirm* BuildConfirm(engine::World& world, engine::Camera* uiCamera) 
   engine::Text* message = kit::Label(frame->gameObject(), "Message", "タイトルに もどる？", 56, kInk, {0, 90}, {560, 120});
   auto* english = message->gameObject()->AddComponent<UguiTextAdjuster>();
   english->englishText = "Back to the title?";
-  english->englishFont = EnglishFont();
+  english->englishFont = kit::EnglishFont();
   auto* yes = kit::Button(frame->gameObject(), "YesButton", LoadPicture(world, "ui/button_yes.svg", 240), {-140, -90},
                           {240, 120});
   auto* no = kit::Button(frame->gameObject(), "NoButton", LoadPicture(world, "ui/button_no.svg", 240), {140, -90},

@@ -76,21 +76,12 @@ engine::Camera* UiCamera() {
   return gm ? gm->uiCamera.get() : nullptr;
 }
 
-std::shared_ptr<engine::Font> EnglishFont() {
-  static const char* candidates[] = {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf",
-                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-  std::error_code ec;
-  for (const char* file : candidates)
-    if (std::filesystem::is_regular_file(file, ec)) return engine::Font::Load(file);
-  return nullptr;
-}
-
 engine::Text* AdjustedLabel(engine::GameObject* parent, const std::string& name, const std::string& japanese,
                             const std::string& english, int fontSize, Color color, Vec2 position, Vec2 size) {
   engine::Text* label = kit::Label(parent, name, japanese, fontSize, color, position, size);
   auto* adjuster = label->gameObject()->AddComponent<UguiTextAdjuster>();
   adjuster->englishText = english;
-  adjuster->englishFont = EnglishFont();
+  adjuster->englishFont = kit::EnglishFont();
   return label;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
+#include "engine/render/Font.h"
 #include "engine/render/TextureCache.h"
 #include "engine/ui/Button.h"
 #include "engine/world2d/Camera.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/Text.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace Kavuri::Pondra::kit {
 
@@ -97,6 +99,15 @@ engine::Camera* WorldCamera(engine::World& world, const std::string& name, float
   cam->backgroundColor = background;
   cam->isMain = isMain;
   return cam;
+}
+
+std::shared_ptr<engine::Font> EnglishFont() {
+  static const char* candidates[] = {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf",
+                                     "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  std::error_code ec;
+  for (const char* file : candidates)
+    if (std::filesystem::is_regular_file(file, ec)) return engine::Font::Load(file);
+  return nullptr;
 }
 
 }  // namespace Kavuri::Pondra::kit

@@ -8,10 +8,12 @@
 #include "game/platform/Pictures.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace engine {
 class Button;
+class Font;
 class Camera;
 class Image;
 class RectTransform;
@@ -41,6 +43,10 @@ engine::Text* Label(engine::GameObject* parent, const std::string& name, const s
                     engine::Vec2 anchor = {0.5f, 0.5f});
 engine::Button* Button(engine::GameObject* parent, const std::string& name, engine::SpritePtr sprite,
                        engine::Vec2 position, engine::Vec2 size, engine::Vec2 anchor = {0.5f, 0.5f});
+
+// The rounded sans-serif font of the English texts, from the first of a few
+// system fonts that is installed; null (the default font) when none is.
+std::shared_ptr<engine::Font> EnglishFont();
 
 // A world camera object.
 engine::Camera* WorldCamera(engine::World& world, const std::string& name, float orthographicSize,

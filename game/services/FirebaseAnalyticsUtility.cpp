@@ -3,6 +3,7 @@
 #include "game/services/FirebaseAnalyticsUtility.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Portability.h"
 #include "engine/core/World.h"
 #include "engine/net/AnalyticsClient.h"
 
@@ -53,7 +54,10 @@ std::optional<engine::WallClock::TimePoint> FirebaseAnalyticsUtility::FromStored
   if (ticks > kMaxTicks) return std::nullopt;
   // Beyond what the system clock can hold (about 1678 to 2262): not a time we wrote.
   using Clock = engine::WallClock::TimePoint::duration;
-  constexpr std::int64_t kLimit = duration_cast<Ticks>(Clock::max()).count();
+  // A clock coarser than a tick (microseconds in the browser build) holds every tick count.
+  constexpr std::int64_t kLimit = std::ratio_less_equal_v<Clock::period, Ticks::period>
+                                      ? duration_cast<Ticks>(Clock::max()).count()
+                                      : std::numeric_limits<std::int64_t>::max();
   std::int64_t sinceUnix = ticks - kUnixEpochTicks;
   if (sinceUnix >= kLimit || sinceUnix <= -kLimit) return std::nullopt;
   return engine::WallClock::TimePoint(duration_cast<Clock>(Ticks(sinceUnix)));
@@ -61,7 +65,7 @@ std::optional<engine::WallClock::TimePoint> FirebaseAnalyticsUtility::FromStored
 
 std::string FirebaseAnalyticsUtility::FloatText(float value) {
   char text[32];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  auto [end, ec] = engine::port::FloatToChars(text, text + sizeof text, value);
   return ec == std::errc() ? std::string(text, end) : std::string("0");
 }
 

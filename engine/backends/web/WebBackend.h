@@ -1,0 +1,57 @@
+// The browser backend: the game in a page's canvas. Frames run on the
+// browser's animation frames with game time as on the desktop (real seconds
+// since the last frame, a stall counting as at most 0.1 s); touch and the
+// mouse are the one finger, in CSS pixels of the page mapped onto the
+// portrait screen (PageFit); a hidden page pauses the game; the trace goes
+// to the page's script as Module.pondraTrace (one JSON string a line);
+// addresses the game opens go to a new tab, copied text to the clipboard.
+// Nothing is drawn yet: Present waits for the browser's renderer.
+// Browser build only.
+#pragma once
+#include "engine/backends/Backend.h"
+#include "engine/backends/web/PageFit.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class WebBackend : public Backend {
+public:
+  // What the page reports now (size, pixel ratio, language, safe area).
+  static PageMetrics MeasurePage();
+
+  // Takes the canvas (a CSS selector), sizes it for the device's screen and
+  // listens to its touch and mouse events.
+  static std::unique_ptr<WebBackend> Create(World& world, const std::string& canvasSelector);
+  ~WebBackend() override;
+
+  bool PumpEvents(World& world) override;
+  double NextFrameSeconds() override;
+  void Present(World& world) override;
+  bool headless() const override { return false; }
+
+  // Runs `frame` on every animation frame until it returns false (returns at
+  // once: the browser drives the loop).
+  static void RunOnAnimationFrames(std::function<bool()> frame);
+  // Hands each trace line of the world to the page's script.
+  static void TraceToPage(World& world);
+
+  const PageFit& fit() const { return fit_; }
+
+  // Called from the page's event callbacks.
+  void OnPointer(int phase, int finger, double cssX, double cssY);
+  void OnHidden(bool hidden);
+  void OnFrameTime(double milliseconds);
+
+private:
+  WebBackend(World& world, std::string canvas, PageFit fit);
+  World& world_;
+  std::string canvas_;
+  PageFit fit_;
+  int finger_ = -1;  // -1: none; -2: the mouse
+  double lastMs_ = -1, nowMs_ = -1;
+};
+
+}  // namespace engine

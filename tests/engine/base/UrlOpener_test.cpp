@@ -1,0 +1,81 @@
+// Opening addresses outside the game: which schemes may open, the desktop's
+// form of a store link, the opener started with the address as its one
+// argument, and the World's refusal and trace.
+#include "engine/base/UrlOpener.h"
+
+#include "engine/core/World.h"
+#include "tests/engine/base/TempDir.h"
+#include "tests/support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace engine;
+
+namespace {
+
+TEST(UrlOpener, OnlyWebStoreAndMailAddressesMayOpen) {
+  for (const char* ok : {"http://example.invalid/", "https://www.kavuri.invalid/?utm_source=app", "HTTPS://A.invalid",
+                         "market://details?id=com.kavuri.android.pondra", "mailto:support@kavuri.invalid"})
+    EXPECT_TRUE(IsOpenableUrl(ok)) << ok;
+  for (const char* refused : {"", " ", "www.kavuri.invalid", "file:///etc/passwd", "javascript:alert(1)",
+                              "intent://x#Intent;end", "http:", "https://", "mailto:", "market:",
+                              "https://a.invalid/\nsecond line", "1http://a.invalid", ":https://a.invalid"})
+    EXPECT_FALSE(IsOpenableUrl(refused)) << refused;
+}
+
+TEST(UrlOpener, AStoreLinkOpensTheStoresWebPageOnTheDesktop) {
+  EXPECT_EQ(DesktopUrlFor("market://details?id=com.kavuri.android.pondra"),
+            "https://play.google.com/store/apps/details?id=com.kavuri.android.pondra");
+  EXPECT_EQ(DesktopUrlFor("https://www.kavuri.invalid/"), "https://www.kavuri.invalid/");
+  EXPECT_EQ(DesktopUrlFor("mailto:a@b.invalid"), "mailto:a@b.invalid");
+}
+
+TEST(UrlOpener, TheOpenerGetsTheAddressAsItsOneArgumentUntouchedByAnyShell) {
+  test::TempDir dir;
+  const auto out = dir / "args.txt";
+  const auto opener = dir / "opener";
+  {
+    std::ofstream script(opener);
+    script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << out.string() << ".tmp'\nmv '" << out.string()
+           << ".tmp' '" << out.string() << "'\n";
+  }
+  ::chmod(opener.c_str(), 0755);
+  const std::string url = "https://a.invalid/?q=$(touch pwned)&x=`id`;rm -rf / 'quoted' \"double\"";
+  std::string error;
+  ASSERT_TRUE(SpawnUrlOpener(url, &error, opener.c_str())) << error;
+  for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "1\n" + url + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
+}
+
+TEST(UrlOpener, AMissingOpenerIsAnError) {
+  std::string error;
+  EXPECT_FALSE(SpawnUrlOpener("https://a.invalid/", &error, "/nonexistent/pondra-opener"));
+  EXPECT_NE(error.find("pondra-opener"), std::string::npos);
+}
+
+TEST(UrlOpener, TheWorldTracesWhatItOpensRefusesTheRestAndOpensNothingHeadless) {
+  testing_support::TestWorld tw;
+  std::vector<std::string> handed;
+  tw->urlOpener = [&](const std::string& url) { handed.push_back(url); };
+  tw->OpenURL("https://www.kavuri.invalid/");
+  tw->OpenURL("");
+  tw->OpenURL("file:///etc/passwd");
+  auto urls = tw.TraceOf("url");
+  ASSERT_EQ(urls.size(), 1u);
+  EXPECT_EQ(urls[0]["url"], "https://www.kavuri.invalid/");
+  EXPECT_TRUE(handed.empty()) << "a headless run opens nothing";
+  EXPECT_EQ(tw.log().Count("OpenURL refused: \"\" (only http, https, market and mailto addresses open)"), 1);
+  EXPECT_TRUE(tw.log().Contains("OpenURL refused: \"file:///etc/passwd\""));
+}
+
+}  // namespace

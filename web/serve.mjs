@@ -1,0 +1,59 @@
+// Serves the browser build on 127.0.0.1: the built files of build-web/, the
+// pages of web/, and the few answers the platform check asks for
+// (check/reply.json, POST check/echo). Files go out gzip-compressed when the
+// browser accepts it. Usage: node web/serve.mjs BUILD_DIR [PORT] (0: any
+// free port); prints "serving http://127.0.0.1:PORT/" once listening.
+import http from "node:http";
+import fs from "node:fs";
+import path from "node:path";
+import zlib from "node:zlib";
+import { fileURLToPath } from "node:url";
+
+const webDir = path.dirname(fileURLToPath(import.meta.url));
+const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
+const port = Number(process.argv[3] || 8080);
+const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".json": "application/json", ".data": "application/octet-stream", ".png": "image/png",
+                ".woff2": "font/woff2" };
+
+function send(req, res, status, type, body) {
+  const gzip = /\bgzip\b/.test(req.headers["accept-encoding"] || "") && body.length > 512;
+  const headers = { "Content-Type": type, "Cache-Control": "no-store" };
+  if (gzip) { headers["Content-Encoding"] = "gzip"; body = zlib.gzipSync(body, { level: 9 }); }
+  headers["Content-Length"] = body.length;
+  res.writeHead(status, headers);
+  res.end(body);
+}
+
+// A path below one of the two folders, never outside them.
+function findFile(urlPath) {
+  let rel;
+  try { rel = decodeURIComponent(urlPath); } catch { return null; }
+  if (rel.endsWith("/")) rel += "index.html";
+  for (const root of [buildDir, webDir]) {
+    const file = path.resolve(root, "." + rel);
+    if (!file.startsWith(root + path.sep)) continue;
+    if (fs.existsSync(file) && fs.statSync(file).isFile()) return file;
+  }
+  return null;
+}
+
+const server = http.createServer((req, res) => {
+  const url = new URL(req.url, "http://127.0.0.1");
+  if (url.pathname === "/check/reply.json")
+    return send(req, res, 200, types[".json"], Buffer.from(JSON.stringify({ greeting: "こんにちは", n: 42 })));
+  if (url.pathname === "/check/echo" && req.method === "POST") {
+    const parts = [];
+    req.on("data", (c) => parts.push(c));
+    req.on("end", () => send(req, res, 200, "text/plain; charset=utf-8",
+                             Buffer.from("echo: " + Buffer.concat(parts).toString("utf8") + " (" + (req.headers["content-type"] || "") + ")")));
+    return;
+  }
+  const file = req.method === "GET" ? findFile(url.pathname) : null;
+  if (!file || url.pathname.includes("node_modules")) return send(req, res, 404, "text/plain", Buffer.from("not found"));
+  send(req, res, 200, types[path.extname(file)] || "application/octet-stream", fs.readFileSync(file));
+});
+
+server.listen(port, "127.0.0.1", () => {
+  console.log(`serving http://127.0.0.1:${server.address().port}/`);
+});

@@ -1,0 +1,218 @@
+// The browser build's platform check in headless Chromium: serves build-web/
+// on 127.0.0.1, opens check.html with a phone's viewport and touch (390 x 844
+// CSS pixels at pixel ratio 3, Japanese) and a tablet's (768 x 1024 at 2),
+// and reads the page's trace: the screen from the page, the preference store
+// kept across a reload, HTTP through fetch, the single-threaded workers, and
+// a touch drag arriving as the pointer in screen pixels. Fails loudly when
+// Chromium cannot start. Usage: node web/test/platform.test.mjs BUILD_DIR
+import { spawn } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import assert from "node:assert/strict";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
+const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
+const shots = path.join(buildDir, "test-screens");
+fs.mkdirSync(shots, { recursive: true });
+let failures = 0;
+
+function check(name, fn) {
+  try {
+    fn();
+    console.log(`ok   ${name}`);
+  } catch (e) {
+    failures++;
+    console.log(`FAIL ${name}\n     ${String(e.message).split("\n").join("\n     ")}`);
+  }
+}
+
+async function startServer() {
+  const server = spawn(process.execPath, [path.join(webDir, "serve.mjs"), buildDir, "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  const base = await new Promise((resolve, reject) => {
+    let text = "";
+    server.stdout.on("data", (d) => {
+      text += d;
+      const m = text.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (m) resolve(m[1]);
+    });
+    server.on("exit", (code) => reject(new Error(`the page server ended (${code})`)));
+  });
+  return { server, base };
+}
+
+const userDataDirs = [];
+
+// A fresh profile each time; Chromium's sandbox stays on unless we run as
+// root, where it cannot start with it.
+async function openBrowser(profile) {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "pondra-chromium-"));
+  userDataDirs.push(userDataDir);
+  const args = ["--enable-unsafe-swiftshader", "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--no-first-run", "--disable-quic"];
+  try {
+    const context = await chromium.launchPersistentContext(userDataDir, {
+      executablePath: chromiumPath, headless: true, args, chromiumSandbox: process.getuid() !== 0, ...profile,
+    });
+    return { context, userDataDir };
+  } catch (e) {
+    console.error(`Chromium cannot start (${chromiumPath}): ${e.message.split("\n")[0]}`);
+    console.error("The browser test needs Chromium: apt-get install chromium");
+    process.exit(1);
+  }
+}
+
+async function trace(page) { return page.evaluate(() => (window.Module && Module.pondraTrace || []).map((l) => JSON.parse(l))); }
+
+async function waitForLine(page, test, what, timeoutMs = 30000) {
+  const start = Date.now();
+  for (;;) {
+    const lines = await trace(page);
+    const found = lines.find(test);
+    if (found) return { found, lines };
+    if (Date.now() - start > timeoutMs) throw new Error(`no ${what} in the page's trace after ${timeoutMs} ms:\n${lines.map((l) => JSON.stringify(l)).join("\n")}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+const checkLine = (event) => (l) => l.ev === "web_check" && l.event === event;
+
+async function runPhone(base) {
+  const { context } = await openBrowser({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                         hasTouch: true, isMobile: true, locale: "ja-JP" });
+  const page = context.pages()[0] || await context.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e)));
+  const loadStart = Date.now();
+  await page.goto(base + "check.html");
+  const { found: start } = await waitForLine(page, checkLine("start"), "start");
+  const startMs = Date.now() - loadStart;
+  const { lines } = await waitForLine(page, checkLine("ready"), "ready");
+  const by = (event) => lines.find(checkLine(event));
+
+  check("the phone page gives a 1170 x 2532 Japanese screen at density 3", () => {
+    assert.deepEqual([start.width, start.height, start.density, start.language, start.platform],
+                     [1170, 2532, 3, "Japanese", "Web"]);
+  });
+  check("the first launch is counted and saved", () => assert.deepEqual([start.launches, start.saved], [1, true]));
+  check("a frame task waits half a second of game time", () => assert.ok(by("waited").game_seconds >= 0.5));
+  check("a GET through fetch answers with the server's JSON", () => {
+    const a = by("get").answer;
+    assert.equal(a.status, 200);
+    assert.deepEqual(JSON.parse(a.body), { greeting: "こんにちは", n: 42 });
+  });
+  check("a POST carries its body and content type", () =>
+    assert.equal(by("post").answer.body, "echo: hello from the page (text/plain)"));
+  check("a missing page is an HTTP 404, not a network error", () =>
+    assert.deepEqual([by("missing").answer.status, by("missing").answer.network_error], [404, false]));
+  check("a reply over its cap ends as a network error", () =>
+    assert.deepEqual([by("capped").answer.network_error, by("capped").answer.error], [true, "reply larger than 4 bytes"]));
+  check("a refused connection is a network error", () =>
+    assert.deepEqual([by("refused").answer.network_error, by("refused").answer.status], [true, 0]));
+  check("every finished request is traced as http", () =>
+    assert.equal(lines.filter((l) => l.ev === "http").length, 5));
+  check("worker jobs run in the order posted", () => assert.deepEqual(by("worker").order, [1, 2, 3, 4]));
+  check("the durable writer's file is there at once", () => assert.equal(by("file").lines, 1));
+  check("text is drawn by the browser in the bundled font: two lines, well inked", () => {
+    const t = by("text");
+    assert.equal(t.font_ready, true);
+    assert.equal(t.height, 2 * t.line_height);
+    assert.ok(t.width > 500 && t.width <= 1170, JSON.stringify(t));
+    assert.ok(t.inked > 0.05 * t.width * t.height, JSON.stringify(t));
+  });
+  check("a wrap width breaks Japanese between characters; empty text is no picture", () => {
+    const t = by("text");
+    assert.ok(t.wrapped_height >= 2 * t.line_height, JSON.stringify(t));
+    assert.equal(t.empty, 0);
+  });
+  await page.screenshot({ path: path.join(shots, "check-phone-text.png") });
+
+  // A real touch drag through the browser's input pipeline.
+  const cdp = await context.newCDPSession(page);
+  const touch = (type, x, y) => cdp.send("Input.dispatchTouchEvent",
+                                         { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] });
+  await touch("touchStart", 100, 200);
+  for (let i = 1; i <= 10; i++) { await touch("touchMove", 100 + 10 * i, 200 + 20 * i); await page.waitForTimeout(16); }
+  await touch("touchEnd", 200, 400);
+  const { lines: afterDrag } = await waitForLine(page, (l) => l.ev === "pointer" && l.op === "end_drag", "end of the drag");
+  const pointer = afterDrag.filter((l) => l.ev === "pointer");
+  check("a touch drag arrives as down, begin drag, drags, up, end drag on the pad", () => {
+    const ops = pointer.map((l) => l.op).filter((op, i, all) => op !== "drag" || all[i - 1] !== "drag");
+    assert.deepEqual(ops, ["down", "begin_drag", "drag", "up", "end_drag"]);
+    assert.ok(pointer.every((l) => l.target === "pad"));
+  });
+  check("the touch lands on the screen pixel under the finger (origin bottom-left)", () => {
+    const down = pointer.find((l) => l.op === "down");
+    const up = pointer.find((l) => l.op === "up");
+    assert.deepEqual([down.x, down.y, up.x, up.y], [300, 2532 - 600, 600, 2532 - 1200]);
+  });
+  check("the pad's drag handler hears every move", () => {
+    const dragged = afterDrag.find(checkLine("dragged"));
+    assert.ok(dragged && dragged.drags >= 5, JSON.stringify(dragged));
+    assert.deepEqual([dragged.from, dragged.to], [[300, 1932], [600, 1332]]);
+  });
+
+  await page.waitForFunction(() => Module.pondraAudio && Module.pondraAudio.peak > 0.1, null, { timeout: 10000 })
+    .catch(() => {});
+  const audio = await page.evaluate(() => ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled,
+                                             peak: Module.pondraAudio.peak, rate: Module.pondraAudio.context.sampleRate }));
+  check("after the first touch Web Audio runs, pulling the mixer at 44100 Hz", () => {
+    assert.equal(audio.state, "running");
+    assert.equal(audio.rate, 44100);
+    assert.ok(audio.frames > 0, JSON.stringify(audio));
+  });
+  check("the chime of the drag's end is heard", () => assert.ok(audio.peak > 0.1, JSON.stringify(audio)));
+
+  // The preference store and the data files outlive the page.
+  await page.waitForFunction(() => Module.pondraStorage && Module.pondraStorage.saves >= 1 && !Module.pondraStorage.busy);
+  await page.reload();
+  const { found: again } = await waitForLine(page, checkLine("start"), "start after the reload");
+  const { lines: second } = await waitForLine(page, checkLine("ready"), "ready after the reload");
+  check("after a reload the store remembers the first launch", () => assert.equal(again.launches, 2));
+  check("after a reload the data file holds both launches", () => assert.equal(second.find(checkLine("file")).lines, 2));
+
+  const frameMs = await page.evaluate(() => new Promise((resolve) => {
+    const times = [];
+    const step = (t) => { times.push(t); if (times.length < 61) requestAnimationFrame(step); else resolve((times[60] - times[0]) / 60); };
+    requestAnimationFrame(step);
+  }));
+  const steps = await page.evaluate(() => Module.pondraSteps);
+  check("no script errors on the page", () => assert.deepEqual(errors, []));
+  await context.close();
+  return { startMs, frameMs, stepMs: steps.ms / steps.frames };
+}
+
+async function runTablet(base) {
+  const { context } = await openBrowser({ viewport: { width: 768, height: 1024 }, deviceScaleFactor: 2,
+                                         hasTouch: true, isMobile: true, locale: "en-US" });
+  const page = context.pages()[0] || await context.newPage();
+  await page.goto(base + "check.html");
+  const { found: start } = await waitForLine(page, checkLine("start"), "start");
+  check("the tablet page gives a 1536 x 2048 English screen at density 2", () =>
+    assert.deepEqual([start.width, start.height, start.density, start.language], [1536, 2048, 2, "English"]));
+  await waitForLine(page, checkLine("ready"), "ready");
+  await page.screenshot({ path: path.join(shots, "check-tablet-text.png") });
+  await context.close();
+}
+
+const { server, base } = await startServer();
+try {
+  const { startMs, frameMs, stepMs } = await runPhone(base);
+  await runTablet(base);
+  console.log(`page load to the first trace line: ${startMs} ms; animation frame: ${frameMs.toFixed(2)} ms; ` +
+              `world step: ${stepMs.toFixed(3)} ms a frame`);
+} catch (e) {
+  failures++;
+  console.log(`FAIL ${e.message}`);
+} finally {
+  server.kill();
+  for (const dir of userDataDirs) fs.rmSync(dir, { recursive: true, force: true });
+}
+if (failures) {
+  console.log(`${failures} check(s) failed`);
+  process.exit(1);
+}
+console.log("all browser checks passed");
