@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures what a player feels, through the pondra program itself, and prints
 # one table: start to the first title frame in a window, CPU per frame in a
-# window (matching scene; SDL's software renderer and its default driver),
+# window (matching scene; SDL's software renderer, its default driver and
+# its OpenGL driver asked for by name),
 # headless autoplay speed, peak memory (headless 600 s autoplay and the
 # windowed matching scene) and the tween engine's micro figures. Every figure
 # is the median of RUNS runs (5 unless set).
@@ -238,6 +239,7 @@ measure_start default
 measure_start software
 measure_window software "window, software renderer"
 measure_window default "window, default driver"
+measure_window opengl "window, OpenGL driver"
 measure_headless
 measure_tweens
 
@@ -247,11 +249,13 @@ printf '| CPU per frame in a window, matching scene, SDL software renderer (main
   "$(cat "$work/software.cpu")" "$(cat "$work/software.p99")" "$(cat "$work/software.proc")" "$(cat "$work/software.fps")"
 printf '| the same with SDL'"'"'s default driver (main thread; process, all threads) | %s ms, p99 %s ms (process %s ms, %s fps) |\n' \
   "$(cat "$work/default.cpu")" "$(cat "$work/default.p99")" "$(cat "$work/default.proc")" "$(cat "$work/default.fps")"
+printf '| the same with SDL'"'"'s OpenGL driver, asked for (main thread; process, all threads) | %s ms, p99 %s ms (process %s ms, %s fps) |\n' \
+  "$(cat "$work/opengl.cpu")" "$(cat "$work/opengl.p99")" "$(cat "$work/opengl.proc")" "$(cat "$work/opengl.fps")"
 printf '| process start to the first title frame on screen, windowed (default driver; software) | %s ms; %s ms |\n' \
   "$(cat "$work/start-default")" "$(cat "$work/start-software")"
 printf '| headless autoplay, game seconds per wall second | %sx |\n' "$(cat "$work/headless.speed")"
 printf '| peak memory, headless 600 s autoplay | %s MiB |\n' "$(kib_to_mib "$work/headless.rss")"
-printf '| peak memory, windowed, matching scene (software; default driver) | %s MiB; %s MiB |\n' \
-  "$(kib_to_mib "$work/software.rss")" "$(kib_to_mib "$work/default.rss")"
+printf '| peak memory, windowed, matching scene (software; default driver; OpenGL) | %s MiB; %s MiB; %s MiB |\n' \
+  "$(kib_to_mib "$work/software.rss")" "$(kib_to_mib "$work/default.rss")" "$(kib_to_mib "$work/opengl.rss")"
 printf '| tween engine, four eases interleaved (one ease) | %s ns (%s ns) per running tween |\n' \
   "$(cat "$work/tween.4")" "$(cat "$work/tween.1")"

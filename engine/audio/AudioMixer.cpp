@@ -1,4 +1,5 @@
-// AudioMixer: voice bookkeeping and the float32 mixing loop.
+// AudioMixer: voice bookkeeping and the float32 mixing loops, one per form
+// a clip holds its samples in.
 #include "engine/audio/AudioMixer.h"
 
 #include <algorithm>
@@ -8,6 +9,24 @@ namespace engine {
 namespace {
 constexpr uint64_t kUnitStep = uint64_t(1) << 32;
 constexpr float kFractionScale = 1.0f / 4294967296.0f;
+
+inline float ToFloat(float s) { return s; }
+inline float ToFloat(int16_t s) { return Pcm16ToFloat(s); }
+
+// Adds `run` frames of `s` (interleaved, `ch` channels) at `gain` to the
+// stereo output `o`.
+template <typename T>
+void AddRun(const T* s, int ch, long long run, float gain, float* o) {
+  if (ch == 1) {
+    for (long long i = 0; i < run; ++i) {
+      float x = ToFloat(s[i]) * gain;
+      o[2 * i] += x;
+      o[2 * i + 1] += x;
+    }
+  } else {
+    for (long long i = 0; i < 2 * run; ++i) o[i] += ToFloat(s[i]) * gain;
+  }
+}
 }  // namespace
 
 AudioMixer::AudioMixer(int sampleRate) : sampleRate_(sampleRate) { groups_[0] = Group{}; }
@@ -47,6 +66,14 @@ void AudioMixer::SetGroupPaused(int group, bool paused) {
 
 int AudioMixer::StartVoice(const VoiceStart& start) {
   if (!start.clip || start.clip->samples() == 0) return 0;
+  // A streamed clip's file is opened and its first window read here, not on
+  // the mixing thread.
+  std::unique_ptr<AudioClip::Reader> reader;
+  if (start.clip->storage() == AudioClip::Storage::Streamed) {
+    reader = std::make_unique<AudioClip::Reader>(*start.clip);
+    long long ready = 0;
+    reader->Frames(0, &ready);
+  }
   std::lock_guard lock(mutex_);
   if (!groups_.count(start.group)) return 0;
   Voice v{};
@@ -56,6 +83,7 @@ int AudioMixer::StartVoice(const VoiceStart& start) {
   v.volume = start.volume;
   v.loop = start.loop;
   v.startFrame = start.startFrame;
+  v.reader = std::move(reader);
   v.step = start.clip->frequency() == sampleRate_
                ? kUnitStep
                : uint64_t(std::llround(double(start.clip->frequency()) / sampleRate_ * double(kUnitStep)));
@@ -137,24 +165,26 @@ bool AudioMixer::Render(Voice& v, float gain, float* out, int offset, int count)
   const AudioClip& clip = *v.clip;
   const long long length = clip.samples();
   const int ch = clip.channels();
-  const float* d = clip.data();
   float* o = out + size_t(offset) * kChannels;
 
   if (v.step == kUnitStep) {
-    // Same rate: copy whole runs up to the clip's end, wrapping when looping.
+    // Same rate: add whole runs up to the clip's end, wrapping when looping.
     long long left = count;
     while (left > 0) {
       long long run = std::min(left, length - v.position);
       if (gain != 0.0f) {
-        const float* s = d + v.position * ch;
-        if (ch == 1) {
-          for (long long i = 0; i < run; ++i) {
-            float x = s[i] * gain;
-            o[2 * i] += x;
-            o[2 * i + 1] += x;
-          }
-        } else {
-          for (long long i = 0; i < 2 * run; ++i) o[i] += s[i] * gain;
+        switch (clip.storage()) {
+          case AudioClip::Storage::Float: AddRun(clip.floatData() + v.position * ch, ch, run, gain, o); break;
+          case AudioClip::Storage::Pcm16: AddRun(clip.pcm16Data() + v.position * ch, ch, run, gain, o); break;
+          case AudioClip::Storage::Streamed:
+            for (long long done = 0; done < run;) {
+              long long n = 0;
+              const int16_t* s = v.reader->Frames(v.position + done, &n);
+              n = std::min(n, run - done);
+              AddRun(s, ch, n, gain, o + 2 * done);
+              done += n;
+            }
+            break;
         }
       }
       v.position += run;
@@ -169,15 +199,40 @@ bool AudioMixer::Render(Voice& v, float gain, float* out, int offset, int count)
   }
 
   // Another rate: linear interpolation between neighbouring clip frames.
+  switch (clip.storage()) {
+    case AudioClip::Storage::Float: {
+      const float* d = clip.floatData();
+      return Resample(v, [d](long long i) { return d[i]; }, gain, o, count);
+    }
+    case AudioClip::Storage::Pcm16: {
+      const int16_t* d = clip.pcm16Data();
+      return Resample(v, [d](long long i) { return Pcm16ToFloat(d[i]); }, gain, o, count);
+    }
+    case AudioClip::Storage::Streamed: break;
+  }
+  AudioClip::Reader& reader = *v.reader;
+  return Resample(
+      v,
+      [&reader, ch](long long i) {
+        long long n = 0;
+        return Pcm16ToFloat(reader.Frames(i / ch, &n)[i % ch]);
+      },
+      gain, o, count);
+}
+
+template <typename Fetch>
+bool AudioMixer::Resample(Voice& v, Fetch sample, float gain, float* o, int count) {
+  const long long length = v.clip->samples();
+  const int ch = v.clip->channels();
   for (int i = 0; i < count; ++i) {
     long long p = v.position;
     long long q = p + 1 < length ? p + 1 : (v.loop ? 0 : p);
     float t = float(v.fraction) * kFractionScale;
-    float l0 = d[p * ch], l1 = d[q * ch];
+    float l0 = sample(p * ch), l1 = sample(q * ch);
     float left = l0 + (l1 - l0) * t;
     float right = left;
     if (ch == 2) {
-      float r0 = d[p * ch + 1], r1 = d[q * ch + 1];
+      float r0 = sample(p * ch + 1), r1 = sample(q * ch + 1);
       right = r0 + (r1 - r0) * t;
     }
     o[2 * i] += left * gain;

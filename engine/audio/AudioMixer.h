@@ -1,9 +1,10 @@
 // The mixer: sums every live voice into interleaved stereo float32 blocks and
-// keeps the audio clock. A voice is one playing clip (a source's track or a
-// one-shot); voices belong to a group (one per audio source) whose volume,
-// mute and pause apply to all of them. The voice list is guarded by one lock
-// because the SDL device mixes on its own thread; the main thread only takes
-// it for short edits.
+// keeps the audio clock. Clips held as 16-bit samples are converted while
+// mixing; streamed clips are read through a reader per voice. A voice is
+// one playing clip (a source's track or a one-shot); voices belong to a
+// group (one per audio source) whose volume, mute and pause apply to all of
+// them. The voice list is guarded by one lock because the SDL device mixes
+// on its own thread; the main thread only takes it for short edits.
 //
 // Timing is sample-exact: a voice scheduled for frame F contributes its first
 // sample to output frame F, and a stop scheduled for frame F silences it from
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -85,10 +87,14 @@ private:
     long long position = 0;   // clip frame
     uint32_t fraction = 0;    // 32-bit fraction of a clip frame
     uint64_t step;            // clip frames per output frame, 32.32 fixed point
+    std::unique_ptr<AudioClip::Reader> reader;  // streamed clips
   };
   // Adds `count` output frames of the voice to out from `offset`; false when
   // the clip ran out (a voice that does not loop).
   bool Render(Voice& v, float gain, float* out, int offset, int count);
+  // Render at another rate: `sample(i)` is the clip's i-th interleaved value.
+  template <typename Fetch>
+  bool Resample(Voice& v, Fetch sample, float gain, float* o, int count);
 
   const int sampleRate_;
   std::atomic<long long> framesMixed_{0};

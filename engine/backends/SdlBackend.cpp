@@ -1,7 +1,8 @@
 // The desktop window: a portrait window scaled to fit the display, drawn at
 // the window's own pixel size (the device profile's screen scaled to fit,
 // letterboxed), the left mouse button or a touch as the one finger, frames
-// paced to the world's target frame rate by vsync or by sleeping.
+// paced to the world's target frame rate by vsync or by sleeping. Machines
+// without a graphics device draw with SDL's software renderer.
 #include "engine/backends/Backend.h"
 
 #include "engine/base/Log.h"
@@ -17,12 +18,29 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 namespace engine {
 namespace {
+
+// Whether the machine has a graphics device OpenGL could draw with: on Linux
+// a DRM node or NVIDIA's device; elsewhere taken for granted.
+bool HasGraphicsDevice() {
+#ifdef __linux__
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("render", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return std::filesystem::exists("/dev/nvidiactl", ec) || std::filesystem::exists("/dev/nvidia0", ec);
+#else
+  return true;
+#endif
+}
 
 class SdlBackend final : public Backend {
 public:
@@ -62,6 +80,17 @@ public:
     // otherwise probe at start, and which costs a copy a frame); a setting
     // in the environment still wins.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // Without a graphics device OpenGL is a software rasteriser too, one
+    // that costs some 85 MB of libraries and more CPU than SDL's own for the
+    // same picture: draw with SDL's. SDL_RENDER_DRIVER in the environment
+    // still wins.
+    if (!HasGraphicsDevice()) SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // Mesa's llvmpipe, when OpenGL is a software rasteriser all the same
+    // (asked for, or a device without 3D), starts a thread per core, which
+    // for a window of this size cost more in handing work round than they
+    // save: one rasterising thread keeps the main thread free at less than
+    // half the CPU. A setting of the user's own stays.
+    SDL_setenv("LP_NUM_THREADS", "1", 0);
     sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdlRenderer_) {

@@ -1,7 +1,8 @@
 // BuildSoundManager: the catalogues of the boot scene and their clips. Clips
 // are shared between worlds of one process (they are immutable), so a
 // relaunch or a second test world does not decode the files again; the files
-// of one catalogue are decoded in parallel.
+// of one catalogue are decoded in parallel. The music is streamed from its
+// files while it plays; the effects are held in memory.
 #include "game/core/SoundManagerBuilder.h"
 
 #include "engine/audio/AudioSource.h"
@@ -25,9 +26,11 @@ const char* const kEffectIds[] = {
     "driving_horn_s",  "driving_horn_m",   "driving_horn_l",
 };
 
-// The clip of one sound id, decoded once per process; a failure is a
-// warning for the caller to log (on the main thread, where the trace is).
-engine::AudioClipPtr LoadSound(const engine::Assets& assets, const std::string& id, std::string* warning) {
+// The clip of one sound id, made once per process (streamed from its file
+// when `stream`); a failure is a warning for the caller to log (on the main
+// thread, where the trace is).
+engine::AudioClipPtr LoadSound(const engine::Assets& assets, const std::string& id, bool stream,
+                               std::string* warning) {
   const std::string relative = "sounds/" + id + ".wav";
   auto path = assets.Find(relative);
   if (path.empty()) {
@@ -41,7 +44,7 @@ engine::AudioClipPtr LoadSound(const engine::Assets& assets, const std::string& 
     if (auto clip = cache[path].lock()) return clip;
   }
   std::string error;
-  auto clip = engine::AudioClip::Load(path, &error);
+  auto clip = stream ? engine::AudioClip::Stream(path, &error) : engine::AudioClip::Load(path, &error);
   if (!clip) {
     *warning = "[audio] " + error;
     return nullptr;
@@ -55,16 +58,16 @@ engine::AudioClipPtr LoadSound(const engine::Assets& assets, const std::string& 
 // The clips are decoded side by side (the music takes most of the start-up
 // otherwise); the catalogue keeps the ids' order.
 template <size_t N>
-std::vector<SoundManager::Sound> Catalogue(const engine::Assets& assets, const char* const (&ids)[N]) {
+std::vector<SoundManager::Sound> Catalogue(const engine::Assets& assets, const char* const (&ids)[N], bool stream) {
   struct Loaded {
     engine::AudioClipPtr clip;
     std::string warning;
   };
   std::vector<std::future<Loaded>> loads;
   for (const char* id : ids)
-    loads.push_back(std::async(std::launch::async, [&assets, name = std::string(id)] {
+    loads.push_back(std::async(std::launch::async, [&assets, stream, name = std::string(id)] {
       Loaded l;
-      l.clip = LoadSound(assets, name, &l.warning);
+      l.clip = LoadSound(assets, name, stream, &l.warning);
       return l;
     }));
   std::vector<SoundManager::Sound> list;
@@ -82,8 +85,8 @@ void BuildSoundManager(engine::World& world, engine::GameObject& root) {
   if (!world.Get<engine::AudioSystem>()) world.Emplace<engine::AudioSystem>(world);
   root.AddComponent<engine::AudioSource>();
   auto* manager = root.AddComponent<SoundManager>();
-  manager->bgms = Catalogue(world.assets(), kMusicIds);
-  manager->sounds = Catalogue(world.assets(), kEffectIds);
+  manager->bgms = Catalogue(world.assets(), kMusicIds, true);
+  manager->sounds = Catalogue(world.assets(), kEffectIds, false);
 }
 
 }  // namespace Kavuri::Pondra

@@ -40,6 +40,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 namespace Kavuri::Pondra {
 
@@ -71,19 +74,31 @@ engine::MeshRenderer3D* AddMesh(engine::World& world, const std::string& name, s
 }
 
 // The picture cropped to its opaque pixels, its foot at the bottom centre.
+// The opaque box is found once per picture; pixels made only to find it are
+// dropped again (a window makes them at the size it draws them).
 engine::SpritePtr CutOut(engine::World& world, const std::string& asset, float unitsWide) {
   engine::SpritePtr picture = LoadPicture(world, asset, unitsWide);
   if (!picture) return nullptr;
   const auto& tex = picture->texture();
-  int x0 = tex->width(), y0 = tex->height(), x1 = -1, y1 = -1;
-  for (int y = 0; y < tex->height(); ++y) {
-    const engine::Rgba8* row = tex->Row(y);
-    for (int x = 0; x < tex->width(); ++x)
-      if (row[x].a > 24) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  static std::mutex mutex;  // worlds may run side by side
+  static std::unordered_map<uint64_t, engine::Rect> opaqueBoxes;  // by texture id; empty: fully transparent
+  std::lock_guard lock(mutex);
+  auto known = opaqueBoxes.find(tex->id());
+  if (known == opaqueBoxes.end()) {
+    const bool wasResident = tex->resident();
+    int x0 = tex->width(), y0 = tex->height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < tex->height(); ++y) {
+      const engine::Rgba8* row = std::as_const(*tex).Row(y);
+      for (int x = 0; x < tex->width(); ++x)
+        if (row[x].a > 24) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    engine::Rect box{};
+    if (x1 >= x0) box = {float(x0), float(y0), float(x1 - x0 + 1), float(y1 - y0 + 1)};
+    if (!wasResident) tex->Purge();
+    known = opaqueBoxes.emplace(tex->id(), box).first;
   }
-  if (x1 < x0) return picture;
-  engine::Rect region{float(x0), float(y0), float(x1 - x0 + 1), float(y1 - y0 + 1)};
-  return engine::Sprite::Create(tex, region, picture->pixelsPerUnit(), {0.5f, 0});
+  if (known->second.width <= 0) return picture;
+  return engine::Sprite::Create(tex, known->second, picture->pixelsPerUnit(), {0.5f, 0});
 }
 
 // ---------------------------------------------------------------- the ground

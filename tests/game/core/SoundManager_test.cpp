@@ -294,7 +294,7 @@ TEST(SoundManager, ARepeatedIdEndsTheFillingOfTheCatalogues) {
   }
 }
 
-TEST(SoundManagerBuilder, LoadsEveryClipOfTheGameAndTheTitleMusicIsHeard) {
+TEST(SoundManagerBuilder, LoadsEveryClipOfTheGameStreamingTheMusicAndTheTitleMusicIsHeard) {
   testing_support::TestWorldOptions options;
   options.assets = testing_support::SourceAssets();
   testing_support::TestWorld tw(options);
@@ -309,6 +309,7 @@ TEST(SoundManagerBuilder, LoadsEveryClipOfTheGameAndTheTitleMusicIsHeard) {
     auto clip = sm->GetBgmAudioClip(id);
     ASSERT_TRUE(clip) << id;
     EXPECT_GE(clip->length(), 20.0) << id;
+    EXPECT_EQ(clip->heldBytes(), 0u) << id << ": the music is streamed from its file";
   }
   for (const char* id : {"button", "button_main", "button_cancel", "button_toggle", "matching_grab", "matching_correct",
                          "matching_complete", "driving_speedup", "driving_collide", "driving_collide_l",
@@ -316,6 +317,7 @@ TEST(SoundManagerBuilder, LoadsEveryClipOfTheGameAndTheTitleMusicIsHeard) {
     auto clip = sm->GetSoundAudioClip(id);
     ASSERT_TRUE(clip) << id;
     EXPECT_GT(clip->length(), 0.1) << id;
+    EXPECT_EQ(clip->storage(), engine::AudioClip::Storage::Pcm16) << id << ": effects are held as 16-bit samples";
   }
   ASSERT_TRUE(audio->StartRecording(tw.dataDir() / "heard.wav"));
   tw.StepFrames(1);
