@@ -13,7 +13,11 @@ namespace engine {
 
 DurableWriter::DurableWriter(std::size_t maxQueuedBytes)
     : maxQueuedBytes_(std::max<std::size_t>(1, maxQueuedBytes)) {
-  thread_ = std::thread([this] { Run(); });
+  // The writer's log lines belong to the world it was made for.
+  thread_ = std::thread([this, owner = World::Current()] {
+    World::BindThisThread(owner);
+    Run();
+  });
 }
 
 DurableWriter::~DurableWriter() {

@@ -77,10 +77,14 @@ void InitCurlOnce() {
 #else
 class HttpClient::Worker {
 public:
-  Worker() {
+  // The transfer thread's log lines belong to `owner`.
+  explicit Worker(World* owner) {
     InitCurlOnce();
     multi_ = curl_multi_init();
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this, owner] {
+      World::BindThisThread(owner);
+      Run();
+    });
   }
 
   ~Worker() {
@@ -256,7 +260,7 @@ HttpClient::HttpClient(World& world)
       maxTimeoutSeconds_(ServiceSetting(world.settings(), "http.max_timeout_s", 0, 0, 1e6)),
       latencySeconds_(ServiceSetting(world.settings(), "http.latency_s", kDefaultLatencySeconds, 0, 60)),
       maxReplyBytes_(std::size_t(ServiceSetting(world.settings(), "http.max_reply_bytes", double(kDefaultMaxReplyBytes), 1, 1e12))),
-      worker_(std::make_unique<Worker>()) {}
+      worker_(std::make_unique<Worker>(&world)) {}
 
 HttpRequestOptions HttpClient::Bounded(HttpRequestOptions options) const {
   if (maxTimeoutSeconds_ > 0 && (options.timeoutSeconds <= 0 || options.timeoutSeconds > maxTimeoutSeconds_))

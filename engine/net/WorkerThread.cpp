@@ -1,9 +1,17 @@
 // WorkerThread: a condition variable over a job queue.
 #include "engine/net/WorkerThread.h"
 
+#include "engine/core/World.h"
+
 namespace engine {
 
-WorkerThread::WorkerThread() { thread_ = std::thread([this] { Run(); }); }
+// The jobs' log lines belong to the world the worker was made for.
+WorkerThread::WorkerThread() {
+  thread_ = std::thread([this, owner = World::Current()] {
+    World::BindThisThread(owner);
+    Run();
+  });
+}
 
 WorkerThread::~WorkerThread() { Stop(); }
 

@@ -3,13 +3,16 @@
 // current world of its own thread and its own steps.
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
+#include "engine/net/WorkerThread.h"
 #include "tests/support/TestWorld.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace engine;
@@ -137,6 +140,26 @@ TEST_F(TwoWorldsTest, ABackgroundThreadBoundToOneWorldLogsToItAloneAnUnboundOneT
   EXPECT_THAT(b.logs, testing::Not(testing::Contains("worker line of alpha")));
   EXPECT_THAT(a.logs, testing::Contains("worker line of nobody"));
   EXPECT_THAT(b.logs, testing::Contains("worker line of nobody"));
+}
+
+TEST_F(TwoWorldsTest, AnEngineWorkerLogsToTheWorldItWasMadeFor) {
+  a.Make();
+  b.Make();
+  std::optional<WorkerThread> worker;
+  {
+    World::Scope scope(*a.world);
+    worker.emplace();
+  }
+  std::promise<void> done;
+  worker->Post([&] {
+    Log::Info("job line of alpha");
+    done.set_value();
+  });
+  done.get_future().wait();
+  a.world->Step(1.0 / 60);
+  b.world->Step(1.0 / 60);
+  EXPECT_THAT(a.logs, testing::Contains("job line of alpha"));
+  EXPECT_THAT(b.logs, testing::Not(testing::Contains("job line of alpha")));
 }
 
 }  // namespace
