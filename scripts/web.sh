@@ -11,16 +11,7 @@ mode="${1:-serve}"
 
 packages=(emscripten node-acorn chromium cmake ninja-build nlohmann-json3-dev python3-fonttools python3-brotli fonts-vlgothic)
 command -v node >/dev/null || packages+=(nodejs npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/setup.sh "${packages[@]}"
 
 # Emscripten's JavaScript optimiser finds acorn through NODE_PATH; its
 # prebuilt cache (EM_CACHE) is left as the package made it.

@@ -42,9 +42,9 @@ const char* ToString(MaxAdContentRating rating) {
     case MaxAdContentRating::PG: return "PG";
     case MaxAdContentRating::T: return "T";
     case MaxAdContentRating::MA: return "MA";
-    case MaxAdContentRating::Unspecified: break;
+    case MaxAdContentRating::NotSet: break;
   }
-  return "unspecified";
+  return "not set";
 }
 
 const char* ToString(AdFormat format) { return format == AdFormat::Banner ? "banner" : "interstitial"; }

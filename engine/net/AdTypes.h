@@ -13,14 +13,14 @@
 
 namespace engine {
 
-enum class TagForChildDirectedTreatment { Unspecified, True, False };
-enum class MaxAdContentRating { Unspecified, G, PG, T, MA };
+enum class TagForChildDirectedTreatment { NotSet, True, False };
+enum class MaxAdContentRating { NotSet, G, PG, T, MA };
 const char* ToString(MaxAdContentRating rating);
 
 // Applies to every ad request made after it is set.
 struct RequestConfiguration {
-  TagForChildDirectedTreatment tagForChildDirectedTreatment = TagForChildDirectedTreatment::Unspecified;
-  MaxAdContentRating maxAdContentRating = MaxAdContentRating::Unspecified;
+  TagForChildDirectedTreatment tagForChildDirectedTreatment = TagForChildDirectedTreatment::NotSet;
+  MaxAdContentRating maxAdContentRating = MaxAdContentRating::NotSet;
   std::vector<std::string> testDeviceIds;
 };
 

@@ -1,12 +1,12 @@
 // Canvas scaling and root layout.
 #include "engine/ui/Canvas.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/core/World.h"
 #include "engine/world2d/Camera.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiRaycaster.h"
 #include "engine/ui/UiRegistry.h"
-#include "engine/world2d/World2DRegistry.h"
 
 #include <cmath>
 
@@ -81,12 +81,12 @@ void Canvas::UpdateRootLayout() {
 
 void Canvas::OnEnable() {
   UiRaycaster::Of(world());
-  World2DRegistry::Add(UiRegistry::Of(world()).canvases, this);
+  AddEnabled(UiRegistry::Of(world()).canvases, this);
   if (auto* rt = GetComponent<RectTransform>()) rt->canvas_ = this;
 }
 
 void Canvas::OnDisable() {
-  World2DRegistry::Remove(UiRegistry::Of(world()).canvases, this);
+  RemoveEnabled(UiRegistry::Of(world()).canvases, this);
   if (auto* rt = GetComponent<RectTransform>(); rt && rt->canvas_ == this) rt->canvas_ = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // Camera projection and the screen/world conversions.
 #include "engine/world2d/Camera.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/core/World.h"
 #include "engine/world2d/World2DRegistry.h"
 
@@ -90,7 +91,7 @@ Vec3 Camera::ViewportToWorldPoint(Vec3 viewport) const {
   return v.ScreenToWorld({r.x + viewport.x * r.width, r.y + viewport.y * r.height, viewport.z});
 }
 
-void Camera::OnEnable() { World2DRegistry::Add(World2DRegistry::Of(world()).cameras, this); }
-void Camera::OnDisable() { World2DRegistry::Remove(World2DRegistry::Of(world()).cameras, this); }
+void Camera::OnEnable() { AddEnabled(World2DRegistry::Of(world()).cameras, this); }
+void Camera::OnDisable() { RemoveEnabled(World2DRegistry::Of(world()).cameras, this); }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Collider shapes in the world and their point and overlap tests.
 #include "engine/world2d/Collider2D.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/core/World.h"
 #include "engine/world2d/Physics2D.h"
 #include "engine/world2d/Physics2DRaycaster.h"
@@ -93,9 +94,9 @@ WorldShape2D Collider2D::worldShape() const {
 void Collider2D::OnEnable() {
   Physics2D::Of(world());
   Physics2DRaycaster::Of(world());
-  World2DRegistry::Add(World2DRegistry::Of(world()).colliders2D, this);
+  AddEnabled(World2DRegistry::Of(world()).colliders2D, this);
 }
 
-void Collider2D::OnDisable() { World2DRegistry::Remove(World2DRegistry::Of(world()).colliders2D, this); }
+void Collider2D::OnDisable() { RemoveEnabled(World2DRegistry::Of(world()).colliders2D, this); }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // ParticleBurst: emission with the world's random generator, Euler steps.
 #include "engine/world2d/ParticleBurst.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/core/World.h"
 #include "engine/world2d/World2DRegistry.h"
 
@@ -51,7 +52,7 @@ void ParticleBurst::Update() {
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
 
-void ParticleBurst::OnEnable() { World2DRegistry::Add(World2DRegistry::Of(world()).particles, this); }
-void ParticleBurst::OnDisable() { World2DRegistry::Remove(World2DRegistry::Of(world()).particles, this); }
+void ParticleBurst::OnEnable() { AddEnabled(World2DRegistry::Of(world()).particles, this); }
+void ParticleBurst::OnDisable() { RemoveEnabled(World2DRegistry::Of(world()).particles, this); }
 
 }  // namespace engine

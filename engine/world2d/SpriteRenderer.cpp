@@ -1,6 +1,7 @@
 // SpriteRenderer registration and bounds.
 #include "engine/world2d/SpriteRenderer.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/core/World.h"
 #include "engine/world2d/World2DRegistry.h"
 
@@ -25,7 +26,7 @@ Rect SpriteRenderer::bounds() const {
   return {minX, minY, maxX - minX, maxY - minY};
 }
 
-void SpriteRenderer::OnEnable() { World2DRegistry::Add(World2DRegistry::Of(world()).sprites, this); }
-void SpriteRenderer::OnDisable() { World2DRegistry::Remove(World2DRegistry::Of(world()).sprites, this); }
+void SpriteRenderer::OnEnable() { AddEnabled(World2DRegistry::Of(world()).sprites, this); }
+void SpriteRenderer::OnDisable() { RemoveEnabled(World2DRegistry::Of(world()).sprites, this); }
 
 }  // namespace engine

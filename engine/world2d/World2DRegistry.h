@@ -31,17 +31,6 @@ public:
   void AddSortingGroup(SortingGroup* group);
   void RemoveSortingGroup(SortingGroup* group);
 
-  template <class T>
-  static void Add(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-  }
-  // Keeps the order of the others (enable order breaks ties when drawing).
-  template <class T>
-  static void Remove(std::vector<T*>& list, T* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
-  }
-
   // The sorting group nearest above or on the object, or null.
   SortingGroup* SortingGroupOf(const GameObject& object) const;
   // Its index in sortingGroups, or -1.

@@ -1,6 +1,7 @@
 // Where a cut-out stands for a camera.
 #include "engine/world3d/Billboard3D.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/world2d/Camera.h"
 #include "engine/world3d/Raycaster3D.h"
 #include "engine/world3d/World3DPass.h"
@@ -39,8 +40,8 @@ bool Billboard3D::WorldCorners(const CameraView& view, Vec3 out[4], bool& mirror
 void Billboard3D::OnEnable() {
   World3DPass::Of(world());
   Raycaster3D::Of(world());
-  World3DRegistry::Add(World3DRegistry::Of(world()).billboards, this);
+  AddEnabled(World3DRegistry::Of(world()).billboards, this);
 }
-void Billboard3D::OnDisable() { World3DRegistry::Remove(World3DRegistry::Of(world()).billboards, this); }
+void Billboard3D::OnDisable() { RemoveEnabled(World3DRegistry::Of(world()).billboards, this); }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Taking the live virtual camera's pose.
 #include "engine/world3d/CameraBrain.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/core/World.h"
 #include "engine/world3d/CameraRig.h"
 #include "engine/world3d/VirtualCamera.h"
@@ -22,8 +23,8 @@ void CameraBrain::Apply(double now) {
 
 void CameraBrain::OnEnable() {
   CameraRig::Of(world());
-  World3DRegistry::Add(World3DRegistry::Of(world()).brains, this);
+  AddEnabled(World3DRegistry::Of(world()).brains, this);
 }
-void CameraBrain::OnDisable() { World3DRegistry::Remove(World3DRegistry::Of(world()).brains, this); }
+void CameraBrain::OnDisable() { RemoveEnabled(World3DRegistry::Of(world()).brains, this); }
 
 }  // namespace engine

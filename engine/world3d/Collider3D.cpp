@@ -1,6 +1,7 @@
 // Box placement, ray and box-box tests with contact points.
 #include "engine/world3d/Collider3D.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/core/World.h"
 #include "engine/world3d/Physics3D.h"
 #include "engine/world3d/Raycaster3D.h"
@@ -116,8 +117,8 @@ bool BoxesOverlap(const WorldBox& a, const WorldBox& b, ContactPoint3D* contact)
 void Collider3D::OnEnable() {
   Physics3D::Of(world());
   Raycaster3D::Of(world());
-  World3DRegistry::Add(World3DRegistry::Of(world()).colliders, this);
+  AddEnabled(World3DRegistry::Of(world()).colliders, this);
 }
-void Collider3D::OnDisable() { World3DRegistry::Remove(World3DRegistry::Of(world()).colliders, this); }
+void Collider3D::OnDisable() { RemoveEnabled(World3DRegistry::Of(world()).colliders, this); }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/world3d/MeshRenderer3D.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/world3d/World3DPass.h"
 #include "engine/world3d/World3DRegistry.h"
 
@@ -7,8 +8,8 @@ namespace engine {
 
 void MeshRenderer3D::OnEnable() {
   World3DPass::Of(world());
-  World3DRegistry::Add(World3DRegistry::Of(world()).meshes, this);
+  AddEnabled(World3DRegistry::Of(world()).meshes, this);
 }
-void MeshRenderer3D::OnDisable() { World3DRegistry::Remove(World3DRegistry::Of(world()).meshes, this); }
+void MeshRenderer3D::OnDisable() { RemoveEnabled(World3DRegistry::Of(world()).meshes, this); }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Follow and look-at with damping.
 #include "engine/world3d/VirtualCamera.h"
 
+#include "engine/core/EnabledList.h"
 #include "engine/world3d/World3DRegistry.h"
 
 #include <cmath>
@@ -53,8 +54,8 @@ void VirtualCamera::StepPose(float dt) {
 
 void VirtualCamera::OnEnable() {
   cut_ = true;
-  World3DRegistry::Add(World3DRegistry::Of(world()).virtualCameras, this);
+  AddEnabled(World3DRegistry::Of(world()).virtualCameras, this);
 }
-void VirtualCamera::OnDisable() { World3DRegistry::Remove(World3DRegistry::Of(world()).virtualCameras, this); }
+void VirtualCamera::OnDisable() { RemoveEnabled(World3DRegistry::Of(world()).virtualCameras, this); }
 
 }  // namespace engine

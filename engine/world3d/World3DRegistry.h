@@ -2,7 +2,6 @@
 // kept by their enable and disable hooks so that physics, drawing and
 // pointer hits never search the object tree.
 #pragma once
-#include <algorithm>
 #include <vector>
 
 namespace engine {
@@ -24,16 +23,6 @@ public:
   std::vector<Billboard3D*> billboards;
   std::vector<VirtualCamera*> virtualCameras;
   std::vector<CameraBrain*> brains;
-
-  template <class T>
-  static void Add(std::vector<T*>& list, T* item) {
-    if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
-  }
-  template <class T>
-  static void Remove(std::vector<T*>& list, T* item) {
-    auto it = std::find(list.begin(), list.end(), item);
-    if (it != list.end()) list.erase(it);
-  }
 };
 
 }  // namespace engine
