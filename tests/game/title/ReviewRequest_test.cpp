@@ -29,6 +29,9 @@ protected:
 
 TEST_F(ReviewRequestTest, WithTheDefaultsTheThirdVisitAsks) {
   Launch();
+  // A whole second on the calendar, so that the opening and the check below
+  // fall in the same second whatever the machine's clock read at launch.
+  engine::WallClock::Of(t->world()).Set(engine::WallClock::TimePoint(std::chrono::seconds(1798761600)));
   EXPECT_FALSE(PromptShown());
   EXPECT_TRUE(Stored().empty());
   t->VisitAgain();
