@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/net/JavaBridge.h"
+#include "engine/ui/RenderSystem.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -133,6 +134,10 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   PageFit fit(world.device(), MeasurePage());
   std::unique_ptr<WebBackend> backend(new WebBackend(world, canvasSelector, fit));
   pondra_size_canvas(canvasSelector.c_str(), fit.canvasWidth(), fit.canvasHeight());
+  const DeviceProfile& d = world.device();
+  backend->renderer_ = WebGlRenderer::Create(canvasSelector, d.width, d.height);
+  if (backend->renderer_)
+    backend->renderer_->SetPlacement(fit.canvasWidth(), fit.canvasHeight(), fit.scale(), fit.offsetX(), fit.offsetY());
   const char* c = backend->canvas_.c_str();
   emscripten_set_touchstart_callback(c, nullptr, EM_TRUE, &OnTouch);
   emscripten_set_touchmove_callback(c, nullptr, EM_TRUE, &OnTouch);
@@ -151,6 +156,7 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
 
 WebBackend::~WebBackend() {
   if (current == this) current = nullptr;
+  renderer_.reset();
   const char* c = canvas_.c_str();
   emscripten_set_touchstart_callback(c, nullptr, EM_TRUE, nullptr);
   emscripten_set_touchmove_callback(c, nullptr, EM_TRUE, nullptr);
@@ -189,7 +195,13 @@ double WebBackend::NextFrameSeconds() {
   return std::clamp(seconds, 0.0, kMaxFrameSeconds);
 }
 
-void WebBackend::Present(World&) {}
+void WebBackend::Present(World& world) {
+  if (!renderer_) return;
+  const DrawList& list = RenderSystem::Of(world).Build();
+  renderer_->Clear(Color::Black());
+  renderer_->Draw(list);
+  renderer_->EndFrame();
+}
 
 void WebBackend::RunOnAnimationFrames(std::function<bool()> frame) {
   FrameFunction() = std::move(frame);

@@ -5,11 +5,12 @@
 // portrait screen (PageFit); a hidden page pauses the game; the trace goes
 // to the page's script as Module.pondraTrace (one JSON string a line);
 // addresses the game opens go to a new tab, copied text to the clipboard.
-// Nothing is drawn yet: Present waits for the browser's renderer.
-// Browser build only.
+// Each frame is drawn with WebGL on the canvas (WebGlRenderer), the screen
+// placed in it as PageFit says. Browser build only.
 #pragma once
 #include "engine/backends/Backend.h"
 #include "engine/backends/web/PageFit.h"
+#include "engine/render/web/WebGlRenderer.h"
 
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ public:
   static PageMetrics MeasurePage();
 
   // Takes the canvas (a CSS selector), sizes it for the device's screen and
-  // listens to its touch and mouse events.
+  // listens to its touch and mouse events. Frames are drawn with WebGL on
+  // it; without a context (an error in the log) the game runs undrawn.
   static std::unique_ptr<WebBackend> Create(World& world, const std::string& canvasSelector);
   ~WebBackend() override;
 
@@ -39,6 +41,8 @@ public:
   static void TraceToPage(World& world);
 
   const PageFit& fit() const { return fit_; }
+  // Null when the page gave no WebGL context.
+  WebGlRenderer* renderer() const { return renderer_.get(); }
 
   // Called from the page's event callbacks.
   void OnPointer(int phase, int finger, double cssX, double cssY);
@@ -50,6 +54,7 @@ private:
   World& world_;
   std::string canvas_;
   PageFit fit_;
+  std::unique_ptr<WebGlRenderer> renderer_;
   int finger_ = -1;  // -1: none; -2: the mouse
   double lastMs_ = -1, nowMs_ = -1;
 };
