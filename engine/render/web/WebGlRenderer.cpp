@@ -433,6 +433,14 @@ Rgba8 WebGlRenderer::ReadPixel(int x, int y) const {
   return out;
 }
 
+Rgba8 WebGlRenderer::ReadCanvasPixel(int x, int y) const {
+  if (lost_ || x < 0 || y < 0 || x >= canvasWidth_ || y >= canvasHeight_) return {};
+  emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
+  Rgba8 out;
+  glReadPixels(x, canvasHeight_ - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &out);
+  return out;
+}
+
 Bitmap WebGlRenderer::ReadPixels() const {
   if (lost_) return {};
   emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));

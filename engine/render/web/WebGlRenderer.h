@@ -57,6 +57,11 @@ public:
   // size, rows from the top.
   Rgba8 ReadPixel(int x, int y) const;
   Bitmap ReadPixels() const;
+  // One pixel of the whole canvas (the bars included), x and y in canvas
+  // pixels from its top-left corner.
+  Rgba8 ReadCanvasPixel(int x, int y) const;
+  int canvasWidth() const { return canvasWidth_; }
+  int canvasHeight() const { return canvasHeight_; }
 
   // Draw calls made by the last Draw (batches of quads and clears).
   int lastDrawCalls() const { return lastDrawCalls_; }
