@@ -226,13 +226,18 @@ private:
   std::vector<std::shared_ptr<Texture>> figures_, silhouettes_, shadows_;
 };
 
-void ShowScene(engine::World& w) {
+struct Check;
+void Later(Check* c, bool (*step)(Check&));
+bool SceneFrames(Check& c);
+
+void ShowScene(Check& c, engine::World& w) {
   static std::unique_ptr<ScenePass> pass;
   pass = std::make_unique<ScenePass>(w);
   auto* camera = w.CreateObject("scene_camera")->AddComponent<engine::Camera>();
   camera->backgroundColor = engine::Color(0.62f, 0.85f, 0.98f);
   engine::RenderSystem::Of(w).AddWorldPass(pass.get());
   w.Trace("web_render", {{"event", "scene"}});
+  Later(&c, &SceneFrames);
 }
 
 struct Check {
@@ -240,6 +245,7 @@ struct Check {
   WebGlRenderer& r;
   Known known;
   int waits = 0;
+  int sceneWaits = 0;
 };
 
 // Runs `step` again after a frame's time until it returns true, giving up
@@ -257,6 +263,17 @@ void Later(Check* c, bool (*step)(Check&)) {
       new Call{c, step}, 16);
 }
 
+// The frames the world presents: its render pass's list drawn by the backend.
+bool SceneFrames(Check& c) {
+  if (++c.sceneWaits < 10) return false;
+  const auto& stats = engine::RenderSystem::Of(c.w).stats();
+  c.w.Trace("web_render", {{"event", "scene_frame"},
+                           {"quads", stats.quads},
+                           {"draw_calls", c.r.lastDrawCalls()},
+                           {"textures", c.r.gpuTextureCount()}});
+  return true;
+}
+
 bool Restored(Check& c) {
   WebGlRenderer& r = c.r;
   if (r.contextLost()) return false;
@@ -268,7 +285,7 @@ bool Restored(Check& c) {
                            {"draw_calls", r.lastDrawCalls()},
                            {"textures", r.gpuTextureCount()},
                            {"pixels", ReadKnown(r)}});
-  ShowScene(c.w);
+  ShowScene(c, c.w);
   return true;
 }
 
@@ -399,7 +416,7 @@ bool Run(Check& c) {
   // picture is uploaded again.
   if (!pondra_lose_context()) {
     w.Trace("web_render", {{"event", "lost"}, {"supported", false}});
-    ShowScene(w);
+    ShowScene(c, w);
     return true;
   }
   c.waits = 0;
@@ -415,7 +432,7 @@ void StartRenderCheck(engine::World& world, engine::WebGlRenderer* renderer) {
     return;
   }
   static std::unique_ptr<Check> check;
-  check.reset(new Check{world, *renderer, {}, 0});
+  check.reset(new Check{world, *renderer, {}, 0, 0});
   Later(check.get(), &Run);
 }
 

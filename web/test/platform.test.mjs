@@ -148,8 +148,9 @@ async function checkRendering(page) {
   check("when the context is back every picture is uploaded again", () =>
     assert.deepEqual([restored.lost, restored.restores, restored.draw_calls], [false, 1, 5]));
   if (restored) checkKnownPixels(restored.pixels, "after the context came back");
-  await waitForLine(page, renderLine("scene"), "the check's scene");
-  await page.waitForTimeout(300);
+  const { found: frame } = await waitForLine(page, renderLine("scene_frame"), "the scene's frames");
+  check("the world's frames are drawn by the backend: sky, meadow and tray, three silhouettes, three figures with shadows", () =>
+    assert.deepEqual([frame.quads, frame.draw_calls], [12, 11]));
   await page.screenshot({ path: path.join(shots, "check-phone-scene.png") });
   return bench;
 }
