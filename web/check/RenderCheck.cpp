@@ -372,6 +372,63 @@ bool Run(Check& c) {
                          {"after_redraw", r.gpuTextureCount()},
                          {"redrawn", Json(r.ReadPixel(35, 15))}});
 
+  // A canvas smaller than the screen (a page scaled down): pictures are
+  // uploaded at the drawn size, a deferred one made at that size directly,
+  // a resident one shrunk (transparent pixels lending it no colour) and its
+  // own pixels dropped; such copies stay while their pictures live.
+  {
+    const int cw = r.canvasWidth(), ch = r.canvasHeight();
+    const float scale = r.outputScale(), ox = r.offsetX(), oy = r.offsetY();
+    const float half = 0.5f * scale;
+    r.SetPlacement(cw, ch, half, 0.5f * (float(cw) - half * float(r.width())), 0.5f * (float(ch) - half * float(r.height())));
+    static int made = 0;
+    static std::vector<int> madeScaled;
+    made = 0;
+    madeScaled.clear();
+    auto green = [] {
+      Bitmap image(64, 64);
+      for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) image.Row(y)[x] = x % 2 ? Rgba8{255, 0, 0, 0} : Rgba8{0, 255, 0, 255};
+      return image;
+    };
+    auto deferred = Texture::CreateDeferred(
+        64, 64, [] { ++made; return Bitmap(64, 64); }, "deferred",
+        [](int w, int h) {
+          madeScaled.insert(madeScaled.end(), {w, h});
+          Bitmap image(w, h);
+          for (Rgba8& p : image.pixels) p = {255, 128, 0, 255};
+          return image;
+        });
+    auto striped = Texture::CreateDeferred(64, 64, green, "striped");
+    striped->bitmap();  // read: resident
+    DrawList shown;
+    AddRect(shown, deferred.get(), {255, 255, 255, 255}, 100, 100, 228, 228);
+    AddRect(shown, striped.get(), {255, 255, 255, 255}, 300, 100, 428, 228);
+    r.Clear(engine::Color::Black());
+    r.Draw(shown);
+    const nlohmann::json pixels = {Json(r.ReadPixel(164, 164)), Json(r.ReadPixel(364, 164))};
+    const bool stripedResident = striped->resident();
+    const size_t drawn = r.gpuTextureCount();
+    DrawList nothing;
+    for (long f = 0; f < engine::Renderer::kKeepFrames + 120; ++f) {
+      r.Draw(nothing);
+      r.EndFrame();
+    }
+    const size_t kept = r.gpuTextureCount();
+    striped.reset();
+    for (long f = 0; f < 60; ++f) r.EndFrame();
+    w.Trace("web_render", {{"event", "scaled"},
+                           {"full_makes", made},
+                           {"made_at", madeScaled},
+                           {"deferred_resident", deferred->resident()},
+                           {"striped_resident", stripedResident},
+                           {"pixels", pixels},
+                           {"drawn", drawn},
+                           {"kept", kept},
+                           {"after_release", r.gpuTextureCount()}});
+    r.SetPlacement(cw, ch, scale, ox, oy);
+  }
+
   // A list like the matching scene's: 200 quads of 30 pictures, runs of
   // three, sizes of figures and their shadows.
   std::vector<std::shared_ptr<Texture>> pictures;

@@ -137,6 +137,16 @@ async function checkRendering(page) {
     assert.ok(sweep.before >= 2, JSON.stringify(sweep));
     assert.deepEqual([sweep.after, sweep.after_redraw, sweep.redrawn], [1, 2, [0, 0, 255, 255]]);
   });
+  const scaled = by("scaled");
+  check("on a half-size canvas a deferred picture is made at half size, never at full size", () =>
+    assert.deepEqual([scaled.made_at, scaled.full_makes, scaled.deferred_resident], [[32, 32], 0, false]));
+  check("a picture read at full size is shrunk by area (transparent pixels lend no colour) and its pixels dropped", () => {
+    assert.deepEqual(scaled.pixels[0], [255, 128, 0, 255]);
+    near(scaled.pixels[1], [0, 128, 0, 255], 1, "half-covered green over black");
+    assert.equal(scaled.striped_resident, false);
+  });
+  check("copies whose pictures' pixels were dropped stay while the pictures live", () =>
+    assert.deepEqual([scaled.kept, scaled.after_release], [2, 1], JSON.stringify(scaled)));
   const bench = by("bench");
   check("the matching-like list (200 quads, 30 pictures in runs of three) is one clear and 67 batches", () =>
     assert.equal(bench.draw_calls, 68));

@@ -235,6 +235,8 @@ void WebGlRenderer::SetPlacement(int canvasWidth, int canvasHeight, float scale,
   canvasWidth_ = std::max(1, canvasWidth);
   canvasHeight_ = std::max(1, canvasHeight);
   scale_ = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+  offsetX_ = offsetX;
+  offsetY_ = offsetY;
   areaX_ = int(std::lround(offsetX));
   areaW_ = std::max(1, int(std::lround(scale_ * float(width_))));
   areaH_ = std::max(1, int(std::lround(scale_ * float(height_))));

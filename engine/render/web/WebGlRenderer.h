@@ -43,6 +43,8 @@ public:
   // The same, centred and scaled to fit the canvas.
   void SetOutputSize(int canvasWidth, int canvasHeight);
   float outputScale() const { return scale_; }
+  float offsetX() const { return offsetX_; }
+  float offsetY() const { return offsetY_; }
 
   // Fills the drawing area (the bars around it black).
   void Clear(Color color);
@@ -126,7 +128,7 @@ private:
   int lastDrawCalls_ = 0;
 
   int canvasWidth_ = 1, canvasHeight_ = 1;
-  float scale_ = 1;
+  float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
   int areaX_ = 0, areaY_ = 0, areaW_ = 1, areaH_ = 1;  // GL pixels, origin bottom-left
 };
 
