@@ -1,8 +1,9 @@
 // BrowserSounds: the page's script fetches the manifest once per source,
 // then every sound's file, decodes it through one OfflineAudioContext at
-// 44100 Hz (the browser resamples Opus's 48 kHz), trims or pads it to the
-// manifest's length, and writes the WAV with FS.writeFile (the file system
-// keeps the array it is given). Each sound's end comes back through
+// 44100 Hz (the browser resamples Opus's 48 kHz; the decoding runs off the
+// page's thread), converts it to 16-bit samples in slices between the page's
+// frames, trims or pads it to the manifest's length, and writes the WAV with
+// FS.writeFile (the file system keeps the array it is given). Each sound's end comes back through
 // pondra_sounds_ended; the request's callback runs when the last one has.
 // Timings per sound are kept for the page in Module.pondraSounds.decoded.
 #if defined(__EMSCRIPTEN__)
@@ -79,16 +80,41 @@ EM_JS(void, pondra_sounds_start, (int request, int reserve, const char* sourceTe
     tag(36, "data"); view.setUint32(40, frames * channels * 2, true);
     return bytes;
   };
+  // Converts the decoded floats a slice of at most 4 ms at a time, yielding
+  // to the page's event loop in between (a message, which no timer clamps),
+  // so that a running game keeps its frames; resolves when all are written.
   var fill = function(bytes, buffer, frames, channels) {
     var out = new Int16Array(bytes.buffer, 44, frames * channels);
     var n = Math.min(frames, buffer.length);
-    for (var c = 0; c < channels; c++) {
-      var from = buffer.getChannelData(Math.min(c, buffer.numberOfChannels - 1));
-      for (var i = 0; i < n; i++) {
-        var v = Math.round(from[i] * 32767);
-        out[i * channels + c] = v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
-      }
-    }
+    var from = [];
+    for (var c = 0; c < channels; c++) from.push(buffer.getChannelData(Math.min(c, buffer.numberOfChannels - 1)));
+    var i = 0;
+    return new Promise(function(resolve) {
+      var slice = function() {
+        var until = performance.now() + 4;
+        while (i < n) {
+          var stop = Math.min(n, i + 16384);
+          for (var c = 0; c < channels; c++) {
+            var src = from[c];
+            for (var k = i; k < stop; k++) {
+              var v = Math.round(src[k] * 32767);
+              out[k * channels + c] = v > 32767 ? 32767 : (v < -32768 ? -32768 : v);
+            }
+          }
+          i = stop;
+          if (performance.now() >= until) break;
+        }
+        if (i >= n) { resolve(bytes); return; }
+        if (!S.yield) {
+          S.yield = new MessageChannel();
+          S.yielded = [];
+          S.yield.port1.onmessage = function() { S.yielded.shift()(); };
+        }
+        S.yielded.push(slice);
+        S.yield.port2.postMessage(0);
+      };
+      slice();
+    });
   };
   var decode = function(data) {
     if (!S.context) {
@@ -121,7 +147,7 @@ EM_JS(void, pondra_sounds_start, (int request, int reserve, const char* sourceTe
         } catch (e) { end(index, false, 0, 0, path + ": " + e); }
         return;
       }
-      var t0 = performance.now(), fetched = 0, size = 0;
+      var t0 = performance.now(), fetched = 0, decoded = 0, size = 0, decodedFrames = 0, decodedRate = 0;
       fetch(base + entry.file).then(function(r) {
         if (!r.ok) throw new Error(base + entry.file + ": HTTP " + r.status);
         return r.arrayBuffer();
@@ -130,13 +156,15 @@ EM_JS(void, pondra_sounds_start, (int request, int reserve, const char* sourceTe
         size = data.byteLength;
         return decode(data);
       }).then(function(buffer) {
-        var decoded = performance.now();
-        var bytes = wav(frames, channels);
-        fill(bytes, buffer, frames, channels);
+        decoded = performance.now();
+        decodedFrames = buffer.length;
+        decodedRate = buffer.sampleRate;
+        return fill(wav(frames, channels), buffer, frames, channels);
+      }).then(function(bytes) {
         FS.writeFile(path, bytes, {canOwn: true});
         S.decoded[id] = {bytes: size, fetchMs: fetched - t0, decodeMs: decoded - fetched,
-                         writeMs: performance.now() - decoded, decodedFrames: buffer.length,
-                         decodedRate: buffer.sampleRate, wavBytes: bytes.length};
+                         writeMs: performance.now() - decoded, decodedFrames: decodedFrames,
+                         decodedRate: decodedRate, wavBytes: bytes.length};
         end(index, true, channels, frames, "");
       }).catch(function(e) { end(index, false, 0, 0, id + ": " + (e && e.message ? e.message : e)); });
     });
