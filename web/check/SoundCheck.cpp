@@ -134,6 +134,18 @@ private:
     w.Trace("web_check", {{"event", "sounds_decoded"}, {"phase", "later"},
                           {"ms", std::round(emscripten_get_now() - begin)}, {"sounds", Describe(later->sounds)}});
 
+    // Failures come back as sounds that are not ok, with a reason.
+    auto unknown = Begin(engine::BrowserSounds::Decode, {"no_such_sound"});
+    auto elsewhere = std::make_shared<Request>();
+    engine::BrowserSounds::Decode("no_such_folder", kFolder, {"title"},
+                                  [elsewhere](const std::vector<engine::BrowserSounds::Sound>& sounds) {
+                                    elsewhere->sounds = sounds;
+                                    elsewhere->ended = true;
+                                  });
+    co_await engine::WaitUntil{[unknown, elsewhere] { return unknown->ended && elsewhere->ended; }};
+    w.Trace("web_check", {{"event", "sounds_failed"}, {"unknown", Describe(unknown->sounds)},
+                          {"elsewhere", Describe(elsewhere->sounds)}});
+
     auto effect = engine::AudioClip::Load(PathOf("button_main"), &error);
     TraceClip("button_main", effect, error);
     auto title = engine::AudioClip::Stream(PathOf("title"), &error);

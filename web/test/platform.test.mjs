@@ -121,6 +121,13 @@ async function checkSounds(page) {
                      ["matching", "driving"].map((id) => [id, true, readWav(path.join(wavDir, id + ".wav")).frames]));
     assert.equal(sound("sounds_reserved_clip")[0].rms_before, 0);
   });
+  check("an unknown sound and a missing manifest end as failures with their reason", () => {
+    const f = sound("sounds_failed")[0];
+    assert.deepEqual([f.unknown.length, f.unknown[0].ok, f.unknown[0].error],
+                     [1, false, "no sound no_such_sound in sounds/sounds.json"]);
+    assert.deepEqual([f.elsewhere[0].id, f.elsewhere[0].ok, f.elsewhere[0].error],
+                     ["title", false, "no_such_folder/sounds.json: HTTP 404"]);
+  });
   check("the clips read back as the WAVs: channels, length, RMS within 0.5 dB", () => {
     const clips = Object.fromEntries(sound("sounds_clip").map((c) => [c.id, c]));
     assert.deepEqual(Object.keys(clips), ["button_main", "title", "driving"]);
