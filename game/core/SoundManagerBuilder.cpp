@@ -93,6 +93,16 @@ std::vector<SoundManager::Sound> Catalogue(const engine::Assets& assets, const c
 
 }  // namespace
 
+const std::vector<std::string>& MusicSoundIds() {
+  static const std::vector<std::string> ids(std::begin(kMusicIds), std::end(kMusicIds));
+  return ids;
+}
+
+const std::vector<std::string>& EffectSoundIds() {
+  static const std::vector<std::string> ids(std::begin(kEffectIds), std::end(kEffectIds));
+  return ids;
+}
+
 void BuildSoundManager(engine::World& world, engine::GameObject& root) {
   if (!world.Get<engine::AudioSystem>()) world.Emplace<engine::AudioSystem>(world);
   root.AddComponent<engine::AudioSource>();

@@ -1,10 +1,10 @@
-// The sound check, in the order the game's page loads its sounds: the music
-// played later is reserved first (silent WAVs of the final length, so a clip
-// can stream from them at once), then the sounds needed before the first
-// frame are decoded, then the rest. Three clips are read back (an effect
+// The sound check loads the game's sounds as the game's page does
+// (LoadBrowserSounds): the play scenes' music reserved, the sounds of the
+// first frame decoded, then the rest. Three clips are read back (an effect
 // decoded whole, the title music and the reserved driving music streamed
-// from the page's file system), an effect is mixed offline, and the title
-// music plays through the mixer and Web Audio once the page's audio runs.
+// from the page's file system, the latter made before its samples were
+// there), an effect is mixed offline, and the title music plays through the
+// mixer and Web Audio once the page's audio runs.
 #include "web/check/SoundCheck.h"
 
 #include "engine/audio/AudioClip.h"
@@ -14,6 +14,7 @@
 #include "engine/audio/web/BrowserSounds.h"
 #include "engine/core/Task.h"
 #include "engine/core/World.h"
+#include "game/core/web/BrowserSoundLoading.h"
 
 #include <emscripten.h>
 
@@ -27,15 +28,6 @@ namespace {
 
 constexpr const char* kSource = "sounds";
 constexpr const char* kFolder = "/assets/sounds";
-// The game's split: what its first frame needs, and the music of the two
-// play scenes, decoded while the title shows.
-const std::vector<std::string> kFirst = {
-    "title",           "button",          "button_main",      "button_cancel",  "button_toggle",
-    "matching_grab",   "matching_correct", "matching_complete", "driving_speedup", "driving_collide",
-    "driving_collide_l", "driving_horn_s", "driving_horn_m",   "driving_horn_l",
-};
-const std::vector<std::string> kLater = {"matching", "driving"};
-
 std::string PathOf(const std::string& id) { return std::string(kFolder) + "/" + id + ".wav"; }
 
 // Root mean square of every sample of the clip, streamed ones read a window
@@ -86,6 +78,8 @@ private:
   struct Request {
     bool ended = false;
     std::vector<engine::BrowserSounds::Sound> sounds;
+    engine::AudioClipPtr reserved;  // the first phase: a clip of a reserved file
+    double reservedRms = -1;
   };
 
   // Starts `call` and waits for its callback.
@@ -116,20 +110,30 @@ private:
 
   engine::Task Run() {
     engine::World& w = world();
-    auto reserved = Begin(engine::BrowserSounds::Reserve, kLater);
-    co_await engine::WaitUntil{[reserved] { return reserved->ended; }};
-    w.Trace("web_check", {{"event", "sounds_reserved"}, {"sounds", Describe(reserved->sounds)}});
-    std::string error;
-    auto driving = engine::AudioClip::Stream(PathOf("driving"), &error);
-    const double drivingBefore = driving ? Rms(*driving) : -1;
-
+    auto first = std::make_shared<Request>();
+    auto later = std::make_shared<Request>();
     double begin = emscripten_get_now();
-    auto first = Begin(engine::BrowserSounds::Decode, kFirst);
+    Kavuri::Pondra::LoadBrowserSounds(
+        kSource, kFolder,
+        [first](const std::vector<engine::BrowserSounds::Sound>& sounds) {
+          // Where the game builds its sound manager: the later music streams
+          // from its reserved file.
+          first->reserved = engine::AudioClip::Stream(PathOf("driving"));
+          first->reservedRms = first->reserved ? Rms(*first->reserved) : -1;
+          first->sounds = sounds;
+          first->ended = true;
+        },
+        [later](const std::vector<engine::BrowserSounds::Sound>& sounds) {
+          later->sounds = sounds;
+          later->ended = true;
+        });
     co_await engine::WaitUntil{[first] { return first->ended; }};
     w.Trace("web_check", {{"event", "sounds_decoded"}, {"phase", "first"},
                           {"ms", std::round(emscripten_get_now() - begin)}, {"sounds", Describe(first->sounds)}});
+    w.Trace("web_check", {{"event", "sounds_reserved_clip"}, {"id", "driving"},
+                          {"frames", first->reserved ? first->reserved->samples() : 0},
+                          {"rms_before", first->reservedRms}});
     begin = emscripten_get_now();
-    auto later = Begin(engine::BrowserSounds::Decode, kLater);
     co_await engine::WaitUntil{[later] { return later->ended; }};
     w.Trace("web_check", {{"event", "sounds_decoded"}, {"phase", "later"},
                           {"ms", std::round(emscripten_get_now() - begin)}, {"sounds", Describe(later->sounds)}});
@@ -146,12 +150,12 @@ private:
     w.Trace("web_check", {{"event", "sounds_failed"}, {"unknown", Describe(unknown->sounds)},
                           {"elsewhere", Describe(elsewhere->sounds)}});
 
+    std::string error;
     auto effect = engine::AudioClip::Load(PathOf("button_main"), &error);
     TraceClip("button_main", effect, error);
     auto title = engine::AudioClip::Stream(PathOf("title"), &error);
     TraceClip("title", title, error);
-    TraceClip("driving", driving, error);
-    w.Trace("web_check", {{"event", "sounds_reserved_clip"}, {"rms_before", drivingBefore}});
+    TraceClip("driving", first->reserved, error);
 
     // The effect through a mixer of its own: a mono clip at full volume
     // sounds the same on both channels.

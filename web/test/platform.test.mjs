@@ -115,11 +115,10 @@ async function checkSounds(page) {
       assert.deepEqual([s.id, s.ok, s.channels, s.frames, s.error], [s.id, true, wav.channels, wav.frames, ""]);
     }
   });
-  check("the reserved music is there at once, silent, at its final length", () => {
-    const [reserved] = sound("sounds_reserved");
-    assert.deepEqual(reserved.sounds.map((s) => [s.id, s.ok, s.frames]),
-                     ["matching", "driving"].map((id) => [id, true, readWav(path.join(wavDir, id + ".wav")).frames]));
-    assert.equal(sound("sounds_reserved_clip")[0].rms_before, 0);
+  check("the later music is reserved at once: silent, at its final length", () => {
+    const r = sound("sounds_reserved_clip")[0];
+    assert.deepEqual([r.frames, r.rms_before], [readWav(path.join(wavDir, "driving.wav")).frames, 0]);
+    assert.deepEqual(later.sounds.map((s) => s.id), ["matching", "driving"]);
   });
   check("an unknown sound and a missing manifest end as failures with their reason", () => {
     const f = sound("sounds_failed")[0];
