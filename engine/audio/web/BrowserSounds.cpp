@@ -57,10 +57,12 @@ EM_JS(void, pondra_sounds_start, (int request, int reserve, const char* sourceTe
   var ids = UTF8ToString(idsText).split(String.fromCharCode(10));
   var base = source === "" || source.endsWith("/") ? source : source + "/";
   while (folder.length > 1 && folder.endsWith("/")) folder = folder.slice(0, -1);
-  var S = Module.pondraSounds = Module.pondraSounds || {manifests: {}, decoded: {}, context: null};
+  var S = Module.pondraSounds = Module.pondraSounds || {manifests: {}, decoded: {}};
   var started = performance.now();
 
+  var left = ids.length;
   var end = function(index, ok, channels, frames, error) {
+    if (--left === 0) context = null;
     var text = error ? String(error) : "";
     var size = lengthBytesUTF8(text) + 1;
     var ptr = _malloc(size);
@@ -116,15 +118,17 @@ EM_JS(void, pondra_sounds_start, (int request, int reserve, const char* sourceTe
       slice();
     });
   };
+  // One decoding context per call, dropped with its last sound (a context
+  // may keep what it decoded last).
+  var context = null;
   var decode = function(data) {
-    if (!S.context) {
+    if (!context) {
       var Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
       if (!Offline) throw new Error("the browser has no Web Audio");
-      S.context = new Offline(1, 1, 44100);
+      context = new Offline(1, 1, 44100);
     }
-    return new Promise(function(resolve, reject) { S.context.decodeAudioData(data, resolve, reject); });
+    return new Promise(function(resolve, reject) { context.decodeAudioData(data, resolve, reject); });
   };
-
   if (!S.manifests[base]) {
     S.manifests[base] = fetch(base + "sounds.json").then(function(r) {
       if (!r.ok) throw new Error(base + "sounds.json: HTTP " + r.status);
