@@ -80,7 +80,19 @@ private:
     std::vector<engine::BrowserSounds::Sound> sounds;
     engine::AudioClipPtr reserved;  // the first phase: a clip of a reserved file
     double reservedRms = -1;
+    std::shared_ptr<engine::AudioClip::Reader> reader;  // opened on it before its samples came
   };
+
+  static constexpr long long kWindowAt = 10 * engine::BrowserSounds::kRate;  // ten seconds in
+
+  // RMS of the window of frames the reader holds from `frame` on.
+  static double WindowRms(engine::AudioClip::Reader& reader, int channels, long long frame) {
+    long long n = 0;
+    const int16_t* d = reader.Frames(frame, &n);
+    double sum = 0;
+    for (long long i = 0; i < n * channels; ++i) sum += double(d[i]) * d[i];
+    return n ? std::sqrt(sum / double(n * channels)) / 32768.0 : 0;
+  }
 
   // Starts `call` and waits for its callback.
   template <typename Call>
@@ -120,6 +132,11 @@ private:
           // from its reserved file.
           first->reserved = engine::AudioClip::Stream(PathOf("driving"));
           first->reservedRms = first->reserved ? Rms(*first->reserved) : -1;
+          if (first->reserved) {
+            first->reader = std::make_shared<engine::AudioClip::Reader>(*first->reserved);
+            long long n = 0;
+            first->reader->Frames(0, &n);
+          }
           first->sounds = sounds;
           first->ended = true;
         },
@@ -156,6 +173,12 @@ private:
     auto title = engine::AudioClip::Stream(PathOf("title"), &error);
     TraceClip("title", title, error);
     TraceClip("driving", first->reserved, error);
+    // A voice's reader opened on the reserved file reads the real samples
+    // once its window moves on.
+    if (first->reader)
+      w.Trace("web_check", {{"event", "sounds_open_reader"}, {"id", "driving"}, {"frame", kWindowAt},
+                            {"frames", engine::AudioClip::Reader::kWindowFrames},
+                            {"rms", WindowRms(*first->reader, first->reserved->channels(), kWindowAt)}});
 
     // The effect through a mixer of its own: a mono clip at full volume
     // sounds the same on both channels.

@@ -95,7 +95,12 @@ function readWav(file) {
   let sum = 0;
   const values = data.length / 2;
   for (let i = 0; i < values; i++) { const v = data.readInt16LE(2 * i); sum += v * v; }
-  return { channels, rate, frames: values / channels, rms: Math.sqrt(sum / values) / 32768 };
+  const windowRms = (frame, count) => {
+    let w = 0;
+    for (let i = frame * channels; i < (frame + count) * channels; i++) { const v = data.readInt16LE(2 * i); w += v * v; }
+    return Math.sqrt(w / (count * channels)) / 32768;
+  };
+  return { channels, rate, frames: values / channels, rms: Math.sqrt(sum / values) / 32768, windowRms };
 }
 
 const decibels = (a, b) => 20 * Math.log10(a / b);
@@ -119,6 +124,11 @@ async function checkSounds(page) {
     const r = sound("sounds_reserved_clip")[0];
     assert.deepEqual([r.frames, r.rms_before], [readWav(path.join(wavDir, "driving.wav")).frames, 0]);
     assert.deepEqual(later.sounds.map((s) => s.id), ["matching", "driving"]);
+  });
+  check("a reader opened on the reserved file before its samples came reads them afterwards", () => {
+    const r = sound("sounds_open_reader")[0], wav = readWav(path.join(wavDir, "driving.wav"));
+    const expected = wav.windowRms(r.frame, r.frames);
+    assert.ok(expected > 0.01 && Math.abs(decibels(r.rms, expected)) < 0.5, `${r.rms} against ${expected}`);
   });
   check("an unknown sound and a missing manifest end as failures with their reason", () => {
     const f = sound("sounds_failed")[0];
