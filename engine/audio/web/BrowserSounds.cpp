@@ -12,6 +12,7 @@
 #include <emscripten.h>
 
 #include <map>
+#include <vector>
 #include <utility>
 
 namespace {
@@ -29,6 +30,14 @@ std::map<int, Pending>& PendingRequests() {
 }
 
 }  // namespace
+
+// Room for a sound's error text, written by the page's script before it
+// calls pondra_sounds_ended (so the script needs no allocator of its own).
+extern "C" EMSCRIPTEN_KEEPALIVE char* pondra_sounds_text(int bytes) {
+  static std::vector<char> text;
+  text.assign(size_t(bytes > 0 ? bytes : 1), '\0');
+  return text.data();
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void pondra_sounds_ended(int request, int index, int ok, int channels, int frames,
                                                          double milliseconds, const char* error) {
@@ -65,10 +74,9 @@ EM_JS(void, pondra_sounds_start, (int request, int reserve, const char* sourceTe
     if (--left === 0) context = null;
     var text = error ? String(error) : "";
     var size = lengthBytesUTF8(text) + 1;
-    var ptr = _malloc(size);
+    var ptr = _pondra_sounds_text(size);
     stringToUTF8(text, ptr, size);
     _pondra_sounds_ended(request, index, ok ? 1 : 0, channels, frames, performance.now() - started, ptr);
-    _free(ptr);
   };
   // A 16-bit PCM WAV of `frames` frames, silent until filled.
   var wav = function(frames, channels) {
