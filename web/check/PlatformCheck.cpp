@@ -19,6 +19,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/WorkerThread.h"
 #include "engine/render/web/BrowserText.h"
+#include "web/check/SoundCheck.h"
 
 #include <emscripten.h>
 
@@ -206,6 +207,7 @@ void Start() {
   w.Emplace<engine::AudioSystem>(w);
   pad->AddComponent<engine::AudioSource>();
   pad->AddComponent<CheckHost>()->StartTask(Probe(w));
+  web_check::StartSoundCheck(w);  // the game's sounds decoded by the page (SoundCheck.cpp)
 
   engine::WebBackend::RunOnAnimationFrames([] {
     if (!backend->PumpEvents(*world)) return false;
