@@ -5,7 +5,8 @@
 // runs the game on the browser's animation frames. The page's address may
 // choose the seed of the game's random draws (?seed=N, as --seed does).
 // The page's script reads the trace (Module.pondraTrace), the frame times
-// (Module.pondraFrames) and, through pondra_probe(), where the things to
+// (Module.pondraFrames), when the title was first drawn
+// (Module.pondraTitleFrameMs) and, through pondra_probe(), where the things to
 // press are now. Browser build only.
 #if defined(__EMSCRIPTEN__)
 #include "app/web/PageProbe.h"
@@ -48,6 +49,11 @@ EM_JS(void, pondra_count_frame, (double milliseconds), {
   f.ms += milliseconds;
   if (milliseconds > f.maxMs) f.maxMs = milliseconds;
   if (f.list.length < 100000) f.list.push(milliseconds);
+});
+
+// The moment the title screen's first frame was drawn (ms since the page's start).
+EM_JS(void, pondra_mark_title_frame, (), {
+  if (Module.pondraTitleFrameMs === undefined) Module.pondraTitleFrameMs = performance.now();
 });
 
 EM_JS(void, pondra_page_ready, (), {
@@ -100,6 +106,11 @@ void Start() {
     world->Step(backend->NextFrameSeconds());
     backend->Present(*world);
     pondra_count_frame(emscripten_get_now() - begin);
+    static bool titleDrawn = false;
+    if (!titleDrawn && world->GetSceneByName("Title")) {
+      titleDrawn = true;
+      pondra_mark_title_frame();
+    }
     return !world->quitRequested();
   });
 }
