@@ -447,6 +447,11 @@ bool Run(Check& c) {
     if (i % 5 == 4) AddTurned(scene, pictures[size_t((i / 3) % 30)].get(), {255, 255, 255, 230}, x + side, y + side, side / 2, float(i * 7 % 90));
     else AddRect(scene, pictures[size_t((i / 3) % 30)].get(), {255, 255, 255, 255}, x, y, x + side, y + side);
   }
+  double covered = 0;  // pixels the quads cover, overlaps counted
+  for (const engine::DrawItem& item : scene.items())
+    if (item.kind == engine::DrawItem::Kind::Quad)
+      covered += std::fabs((item.v[1].x - item.v[0].x) * (item.v[3].y - item.v[0].y) -
+                           (item.v[3].x - item.v[0].x) * (item.v[1].y - item.v[0].y));
   double start = emscripten_get_now();
   r.Draw(scene);
   r.ReadPixel(0, 0);  // waits for the GPU
@@ -461,13 +466,44 @@ bool Run(Check& c) {
     r.ReadPixel(0, 0);
   }
   const double finishedMs = (emscripten_get_now() - start) / kFrames;
+  const int sceneCalls = r.lastDrawCalls();
+  // The same calls and pictures on 8 x 8 pixel quads: the cost of the calls
+  // without the filling.
+  DrawList small = scene;
+  for (engine::DrawItem& item : small.items())
+    if (item.kind == engine::DrawItem::Kind::Quad)
+      for (int k = 0; k < 4; ++k) {
+        item.v[k].x = item.v[0].x + (k == 1 || k == 2 ? 8.0f : 0.0f);
+        item.v[k].y = item.v[0].y + (k >= 2 ? 8.0f : 0.0f);
+      }
+  start = emscripten_get_now();
+  for (int i = 0; i < kFrames; ++i) {
+    r.Draw(small);
+    r.ReadPixel(0, 0);
+  }
+  const double smallMs = (emscripten_get_now() - start) / kFrames;
+  start = emscripten_get_now();
+  for (int i = 0; i < kFrames; ++i) r.ReadPixel(0, 0);
+  const double readbackMs = (emscripten_get_now() - start) / kFrames;
+  DrawList one;
+  one.AddClear(engine::Color(0.55f, 0.8f, 0.95f), engine::Rect(0, 0, float(r.width()), float(r.height())));
+  start = emscripten_get_now();
+  for (int i = 0; i < kFrames; ++i) {
+    r.Draw(one);
+    r.ReadPixel(0, 0);
+  }
+  const double clearMs = (emscripten_get_now() - start) / kFrames;
   w.Trace("web_render", {{"event", "bench"},
                          {"quads", 200},
                          {"textures", 30},
-                         {"draw_calls", r.lastDrawCalls()},
+                         {"draw_calls", sceneCalls},
+                         {"covered_pixels", covered},
                          {"first_draw_ms", firstMs},
                          {"draw_ms", drawMs},
-                         {"draw_and_finish_ms", finishedMs}});
+                         {"draw_and_finish_ms", finishedMs},
+                         {"readback_ms", readbackMs},
+                         {"small_quads_and_finish_ms", smallMs},
+                         {"clear_and_finish_ms", clearMs}});
 
   // The context taken away: nothing is drawn until it is back, then every
   // picture is uploaded again.

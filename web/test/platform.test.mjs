@@ -181,7 +181,9 @@ async function runLandscape(base) {
   await waitForLine(page, renderLine("scene"), "the check's scene");
   await page.waitForTimeout(300);
   await page.screenshot({ path: path.join(shots, "check-landscape-scene.png") });
+  const { found: bench } = await waitForLine(page, renderLine("bench"), "the render bench");
   await context.close();
+  return bench;
 }
 
 // The game's sounds decoded by the page (web/check/SoundCheck.cpp): their
@@ -392,11 +394,13 @@ const { server, base } = await startServer();
 try {
   const { startMs, frameMs, stepMs, sounds, renderBench } = await runPhone(base);
   await runTablet(base);
-  await runLandscape(base);
-  const b = renderBench;
-  console.log(`WebGL draw of ${b.quads} quads, ${b.textures} pictures: ${b.draw_ms.toFixed(3)} ms a Draw, ` +
-              `${b.draw_and_finish_ms.toFixed(3)} ms with the GPU finished, ${b.draw_calls} draw calls; ` +
-              `first draw with the uploads ${b.first_draw_ms.toFixed(1)} ms`);
+  const landscapeBench = await runLandscape(base);
+  for (const [screen, b] of [["1170 x 2532", renderBench], ["405 x 720", landscapeBench]])
+    console.log(`WebGL on a ${screen} screen, ${b.quads} quads of ${b.textures} pictures: ${b.draw_ms.toFixed(3)} ms a Draw, ` +
+                `${b.draw_and_finish_ms.toFixed(3)} ms with the GPU finished (${(b.covered_pixels / 1e6).toFixed(1)} M pixels blended; ` +
+                `8 x 8 quads ${b.small_quads_and_finish_ms.toFixed(3)} ms, the clear alone ${b.clear_and_finish_ms.toFixed(3)} ms, ` +
+                `a pixel read alone ${b.readback_ms.toFixed(3)} ms), ${b.draw_calls} draw calls; ` +
+                `first draw with the uploads ${b.first_draw_ms.toFixed(1)} ms`);
   console.log(`page load to the first trace line: ${startMs} ms; animation frame: ${frameMs.toFixed(2)} ms; ` +
               `world step: ${stepMs.toFixed(3)} ms a frame`);
   console.log(`sounds: ${sounds.bytes} bytes of Opus, ${sounds.wavBytes} bytes of WAV written; before the first frame ` +

@@ -368,6 +368,8 @@ void WebGlRenderer::Draw(const DrawList& list) {
   BindState();
   vertices_.clear();
   commands_.clear();
+  const Texture* last = nullptr;
+  unsigned lastName = white_;
   for (const DrawItem& item : list.items()) {
     if (item.kind == DrawItem::Kind::Clear) {
       Command& c = commands_.emplace_back();
@@ -376,7 +378,11 @@ void WebGlRenderer::Draw(const DrawList& list) {
       c.viewport = item.viewport;
       continue;
     }
-    const unsigned name = item.texture ? GpuTexture(item.texture) : white_;
+    if (item.texture != last) {
+      last = item.texture;
+      lastName = last ? GpuTexture(last) : white_;
+    }
+    const unsigned name = lastName;
     if (!name) continue;  // not uploaded: its quads are skipped
     const uint32_t quad = uint32_t(vertices_.size() / 4);
     if (commands_.empty() || commands_.back().kind != Command::Kind::Quads || commands_.back().texture != name) {
