@@ -182,6 +182,17 @@ async function runLandscape(base) {
   await page.waitForTimeout(300);
   await page.screenshot({ path: path.join(shots, "check-landscape-scene.png") });
   const { found: bench } = await waitForLine(page, renderLine("bench"), "the render bench");
+  // The window made narrower and taller: the screen is placed afresh, and
+  // a click in the middle of the page is the middle of the screen.
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.waitForTimeout(300);
+  const seen = (await trace(page)).length;
+  await page.mouse.click(500, 400);
+  const { lines } = await waitForLine(page, (l, i) => l.ev === "pointer" && l.op === "up", "the click after the resize");
+  const down = lines.slice(seen).find((l) => l.ev === "pointer" && l.op === "down");
+  check("after the page changes size the screen is fitted again and a click lands on it", () =>
+    near([down.x, down.y], [202.5, 360], 0.5, "the click"));
+  await page.screenshot({ path: path.join(shots, "check-landscape-resized.png") });
   await context.close();
   return bench;
 }

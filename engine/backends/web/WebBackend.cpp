@@ -90,6 +90,11 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
+EM_BOOL OnWindowResize(int, const EmscriptenUiEvent*, void*) {
+  if (current) current->OnResize();
+  return EM_FALSE;
+}
+
 std::function<bool()>& FrameFunction() {
   static std::function<bool()> frame;
   return frame;
@@ -147,6 +152,7 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   emscripten_set_mousemove_callback(c, nullptr, EM_TRUE, &OnMouse);
   emscripten_set_mouseup_callback(c, nullptr, EM_TRUE, &OnMouse);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, &OnVisibility);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnWindowResize);
   // World::OpenURL has checked the address; a store link opens the store's page.
   world.urlOpener = [](const std::string& url) { pondra_open_url(DesktopUrlFor(url).c_str()); };
   JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { pondra_copy_text(text.c_str()); };
@@ -166,6 +172,7 @@ WebBackend::~WebBackend() {
   emscripten_set_mousemove_callback(c, nullptr, EM_TRUE, nullptr);
   emscripten_set_mouseup_callback(c, nullptr, EM_TRUE, nullptr);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
 }
 
 void WebBackend::OnPointer(int phase, int finger, double cssX, double cssY) {
@@ -181,6 +188,13 @@ void WebBackend::OnPointer(int phase, int finger, double cssX, double cssY) {
     input.PointerUp(p.x, p.y);
     finger_ = -1;
   }
+}
+
+void WebBackend::OnResize() {
+  fit_ = PageFit(world_.device(), MeasurePage());
+  pondra_size_canvas(canvas_.c_str(), fit_.canvasWidth(), fit_.canvasHeight());
+  if (renderer_)
+    renderer_->SetPlacement(fit_.canvasWidth(), fit_.canvasHeight(), fit_.scale(), fit_.offsetX(), fit_.offsetY());
 }
 
 void WebBackend::OnHidden(bool hidden) { world_.SetApplicationPaused(hidden); }

@@ -6,7 +6,8 @@
 // to the page's script as Module.pondraTrace (one JSON string a line);
 // addresses the game opens go to a new tab, copied text to the clipboard.
 // Each frame is drawn with WebGL on the canvas (WebGlRenderer), the screen
-// placed in it as PageFit says. Browser build only.
+// placed in it as PageFit says, again whenever the page changes size.
+// Browser build only.
 #pragma once
 #include "engine/backends/Backend.h"
 #include "engine/backends/web/PageFit.h"
@@ -48,6 +49,9 @@ public:
   void OnPointer(int phase, int finger, double cssX, double cssY);
   void OnHidden(bool hidden);
   void OnFrameTime(double milliseconds);
+  // The page changed size (a turned phone, a resized window): the canvas
+  // takes the page's new pixel size and the screen is placed in it afresh.
+  void OnResize();
 
 private:
   WebBackend(World& world, std::string canvas, PageFit fit);
