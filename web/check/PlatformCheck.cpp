@@ -19,6 +19,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/WorkerThread.h"
 #include "engine/render/web/BrowserText.h"
+#include "web/check/RenderCheck.h"
 #include "web/check/SoundCheck.h"
 
 #include <emscripten.h>
@@ -208,6 +209,7 @@ void Start() {
   pad->AddComponent<engine::AudioSource>();
   pad->AddComponent<CheckHost>()->StartTask(Probe(w));
   web_check::StartSoundCheck(w);  // the game's sounds decoded by the page (SoundCheck.cpp)
+  web_check::StartRenderCheck(w, backend->renderer());  // WebGL read back (RenderCheck.cpp)
 
   engine::WebBackend::RunOnAnimationFrames([] {
     if (!backend->PumpEvents(*world)) return false;

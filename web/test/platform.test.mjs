@@ -80,6 +80,123 @@ async function waitForLine(page, test, what, timeoutMs = 30000) {
 
 const checkLine = (event) => (l) => l.ev === "web_check" && l.event === event;
 
+// The WebGL renderer (web/check/RenderCheck.cpp): known lists drawn and read
+// back in device pixels, batching, a picture larger than the context takes,
+// the sweep of GPU copies, the context taken away and given back, and the
+// draw time of a matching-scene-like list.
+const renderLine = (event) => (l) => l.ev === "web_render" && l.event === event;
+const near = (got, want, tolerance, what) =>
+  assert.ok(got.length === want.length && got.every((v, i) => Math.abs(v - want[i]) <= tolerance),
+            `${what}: ${JSON.stringify(got)} is not ${JSON.stringify(want)} (±${tolerance})`);
+
+function checkKnownPixels(p, when) {
+  const blue = [20, 40, 200, 255], red = [200, 30, 30, 255], magenta = [255, 0, 255, 255];
+  check(`${when}: two viewports' clears fill their halves exactly`, () => {
+    assert.deepEqual(p.blue, blue);
+    assert.deepEqual(p.red, red);
+  });
+  check(`${when}: an opaque tinted quad is its colour exactly`, () => assert.deepEqual(p.green, [0, 255, 0, 255]));
+  check(`${when}: half-transparent white blends by its alpha (SDL's blend)`, () => {
+    near(p.half_over_green, [128, 255, 128, 255], 1, "over green");
+    near(p.half_over_blue, [138, 148, 228, 255], 1, "over blue");
+  });
+  check(`${when}: a picture's opaque part is drawn, its transparent part leaves the clear`, () => {
+    assert.deepEqual(p.yellow, [255, 255, 0, 255]);
+    assert.deepEqual(p.yellow_clear_part, blue);
+  });
+  check(`${when}: a tint multiplies the picture`, () => assert.deepEqual(p.yellow_tinted, [255, 0, 0, 255]));
+  check(`${when}: a square turned 45 degrees covers its diamond, not its box`, () => {
+    assert.deepEqual([p.turned_centre, p.turned_inside_edge], [magenta, magenta]);
+    assert.deepEqual(p.turned_outside_corner, blue);
+  });
+}
+
+async function checkRendering(page) {
+  const { lines } = await waitForLine(page, (l) => renderLine("restored")(l) || (renderLine("lost")(l) && !l.supported),
+                                      "the render check's end", 60000);
+  const by = (event) => lines.find(renderLine(event));
+  const known = by("known");
+  check("the renderer draws the 1170 x 2532 screen on a canvas of the same size", () =>
+    assert.deepEqual([known.screen, known.canvas, known.scale], [[1170, 2532], [1170, 2532], 1]));
+  checkKnownPixels(known.pixels, "WebGL");
+  check("two clears and three texture runs are five draw calls", () => assert.equal(known.draw_calls, 5));
+  const batches = by("batches");
+  check("quads batch while the texture stays the same", () =>
+    assert.deepEqual([batches.runs, batches.alternating], [2, 10]));
+  check("20000 quads of one picture take two calls (16-bit indices) and are drawn", () => {
+    assert.equal(batches.many, 2);
+    assert.deepEqual(batches.many_pixel, [255, 0, 0, 255]);
+  });
+  const large = by("too_large");
+  check("a picture wider than the context takes is drawn smaller, with a warning", () => {
+    assert.deepEqual([large.draw_calls, large.pixel], [1, [0, 128, 255, 255]]);
+    assert.ok(lines.some((l) => l.ev === "log" && /too-wide .* is larger than the \d+ pixels/.test(l.text)));
+  });
+  const sweep = by("sweep");
+  check("GPU copies not drawn for the keep time go; the one drawn stays; a dropped one comes back", () => {
+    assert.ok(sweep.before >= 2, JSON.stringify(sweep));
+    assert.deepEqual([sweep.after, sweep.after_redraw, sweep.redrawn], [1, 2, [0, 0, 255, 255]]);
+  });
+  const scaled = by("scaled");
+  check("on a half-size canvas a deferred picture is made at half size, never at full size", () =>
+    assert.deepEqual([scaled.made_at, scaled.full_makes, scaled.deferred_resident], [[32, 32], 0, false]));
+  check("a picture read at full size is shrunk by area (transparent pixels lend no colour) and its pixels dropped", () => {
+    assert.deepEqual(scaled.pixels[0], [255, 128, 0, 255]);
+    near(scaled.pixels[1], [0, 128, 0, 255], 1, "half-covered green over black");
+    assert.equal(scaled.striped_resident, false);
+  });
+  check("copies whose pictures' pixels were dropped stay while the pictures live", () =>
+    assert.deepEqual([scaled.kept, scaled.after_release], [2, 1], JSON.stringify(scaled)));
+  const bench = by("bench");
+  check("the matching-like list (200 quads, 30 pictures in runs of three) is one clear and 67 batches", () =>
+    assert.equal(bench.draw_calls, 68));
+  const lost = by("lost");
+  check("the page can take the WebGL context away", () => assert.equal(lost.supported, true));
+  check("without a context nothing is drawn and no copy is kept", () =>
+    assert.deepEqual([lost.lost, lost.draw_calls, lost.textures], [true, 0, 0]));
+  const restored = by("restored");
+  check("when the context is back every picture is uploaded again", () =>
+    assert.deepEqual([restored.lost, restored.restores, restored.draw_calls], [false, 1, 5]));
+  if (restored) checkKnownPixels(restored.pixels, "after the context came back");
+  const { found: frame } = await waitForLine(page, renderLine("scene_frame"), "the scene's frames");
+  check("the world's frames are drawn by the backend: sky, meadow and tray, three silhouettes, three figures with shadows", () =>
+    assert.deepEqual([frame.quads, frame.draw_calls], [12, 11]));
+  await page.screenshot({ path: path.join(shots, "check-phone-scene.png") });
+  return bench;
+}
+
+// A landscape desktop page: the 9:16 screen in the middle, the bars black.
+async function runLandscape(base) {
+  const { context } = await openBrowser({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1, locale: "en-US" });
+  const page = context.pages()[0] || await context.newPage();
+  await page.goto(base + "check.html");
+  const { found: known } = await waitForLine(page, renderLine("known"), "the render check");
+  check("a landscape page holds a 405 x 720 screen in a 1280 x 720 canvas", () =>
+    assert.deepEqual([known.screen, known.canvas, known.scale], [[405, 720], [1280, 720], 1]));
+  check("the bars beside the screen are black, the screen drawn between them", () => {
+    assert.deepEqual([known.canvas_left, known.canvas_right], [[0, 0, 0, 255], [0, 0, 0, 255]]);
+    assert.deepEqual(known.pixels.blue, [20, 40, 200, 255]);
+    assert.deepEqual(known.pixels.red, [200, 30, 30, 255]);
+  });
+  await waitForLine(page, renderLine("scene"), "the check's scene");
+  await page.waitForTimeout(300);
+  await page.screenshot({ path: path.join(shots, "check-landscape-scene.png") });
+  const { found: bench } = await waitForLine(page, renderLine("bench"), "the render bench");
+  // The window made narrower and taller: the screen is placed afresh, and
+  // a click in the middle of the page is the middle of the screen.
+  await page.setViewportSize({ width: 1000, height: 800 });
+  await page.waitForTimeout(300);
+  const seen = (await trace(page)).length;
+  await page.mouse.click(500, 400);
+  const { lines } = await waitForLine(page, (l, i) => l.ev === "pointer" && l.op === "up", "the click after the resize");
+  const down = lines.slice(seen).find((l) => l.ev === "pointer" && l.op === "down");
+  check("after the page changes size the screen is fitted again and a click lands on it", () =>
+    near([down.x, down.y], [202.5, 360], 0.5, "the click"));
+  await page.screenshot({ path: path.join(shots, "check-landscape-resized.png") });
+  await context.close();
+  return bench;
+}
+
 // The game's sounds decoded by the page (web/check/SoundCheck.cpp): their
 // clips against the synthesizer's own WAVs in build-web/synth/assets/sounds.
 function readWav(file) {
@@ -213,6 +330,7 @@ async function runPhone(base) {
     assert.equal(t.empty, 0);
   });
   await page.screenshot({ path: path.join(shots, "check-phone-text.png") });
+  const renderBench = await checkRendering(page);
 
   // A real touch drag through the browser's input pipeline.
   const cdp = await context.newCDPSession(page);
@@ -267,7 +385,7 @@ async function runPhone(base) {
   const steps = await page.evaluate(() => Module.pondraSteps);
   check("no script errors on the page", () => assert.deepEqual(errors, []));
   await context.close();
-  return { startMs, frameMs, stepMs: steps.ms / steps.frames, sounds };
+  return { startMs, frameMs, stepMs: steps.ms / steps.frames, sounds, renderBench };
 }
 
 async function runTablet(base) {
@@ -285,8 +403,15 @@ async function runTablet(base) {
 
 const { server, base } = await startServer();
 try {
-  const { startMs, frameMs, stepMs, sounds } = await runPhone(base);
+  const { startMs, frameMs, stepMs, sounds, renderBench } = await runPhone(base);
   await runTablet(base);
+  const landscapeBench = await runLandscape(base);
+  for (const [screen, b] of [["1170 x 2532", renderBench], ["405 x 720", landscapeBench]])
+    console.log(`WebGL on a ${screen} screen, ${b.quads} quads of ${b.textures} pictures: ${b.draw_ms.toFixed(3)} ms a Draw, ` +
+                `${b.draw_and_finish_ms.toFixed(3)} ms with the GPU finished (${(b.covered_pixels / 1e6).toFixed(1)} M pixels blended; ` +
+                `8 x 8 quads ${b.small_quads_and_finish_ms.toFixed(3)} ms, the clear alone ${b.clear_and_finish_ms.toFixed(3)} ms, ` +
+                `a pixel read alone ${b.readback_ms.toFixed(3)} ms), ${b.draw_calls} draw calls; ` +
+                `first draw with the uploads ${b.first_draw_ms.toFixed(1)} ms`);
   console.log(`page load to the first trace line: ${startMs} ms; animation frame: ${frameMs.toFixed(2)} ms; ` +
               `world step: ${stepMs.toFixed(3)} ms a frame`);
   console.log(`sounds: ${sounds.bytes} bytes of Opus, ${sounds.wavBytes} bytes of WAV written; before the first frame ` +

@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/net/JavaBridge.h"
+#include "engine/ui/RenderSystem.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -89,6 +90,11 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   return EM_FALSE;
 }
 
+EM_BOOL OnWindowResize(int, const EmscriptenUiEvent*, void*) {
+  if (current) current->OnResize();
+  return EM_FALSE;
+}
+
 std::function<bool()>& FrameFunction() {
   static std::function<bool()> frame;
   return frame;
@@ -133,6 +139,10 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   PageFit fit(world.device(), MeasurePage());
   std::unique_ptr<WebBackend> backend(new WebBackend(world, canvasSelector, fit));
   pondra_size_canvas(canvasSelector.c_str(), fit.canvasWidth(), fit.canvasHeight());
+  const DeviceProfile& d = world.device();
+  backend->renderer_ = WebGlRenderer::Create(canvasSelector, d.width, d.height);
+  if (backend->renderer_)
+    backend->renderer_->SetPlacement(fit.canvasWidth(), fit.canvasHeight(), fit.scale(), fit.offsetX(), fit.offsetY());
   const char* c = backend->canvas_.c_str();
   emscripten_set_touchstart_callback(c, nullptr, EM_TRUE, &OnTouch);
   emscripten_set_touchmove_callback(c, nullptr, EM_TRUE, &OnTouch);
@@ -142,6 +152,7 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   emscripten_set_mousemove_callback(c, nullptr, EM_TRUE, &OnMouse);
   emscripten_set_mouseup_callback(c, nullptr, EM_TRUE, &OnMouse);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, &OnVisibility);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnWindowResize);
   // World::OpenURL has checked the address; a store link opens the store's page.
   world.urlOpener = [](const std::string& url) { pondra_open_url(DesktopUrlFor(url).c_str()); };
   JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { pondra_copy_text(text.c_str()); };
@@ -151,6 +162,7 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
 
 WebBackend::~WebBackend() {
   if (current == this) current = nullptr;
+  renderer_.reset();
   const char* c = canvas_.c_str();
   emscripten_set_touchstart_callback(c, nullptr, EM_TRUE, nullptr);
   emscripten_set_touchmove_callback(c, nullptr, EM_TRUE, nullptr);
@@ -160,6 +172,7 @@ WebBackend::~WebBackend() {
   emscripten_set_mousemove_callback(c, nullptr, EM_TRUE, nullptr);
   emscripten_set_mouseup_callback(c, nullptr, EM_TRUE, nullptr);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
 }
 
 void WebBackend::OnPointer(int phase, int finger, double cssX, double cssY) {
@@ -177,6 +190,13 @@ void WebBackend::OnPointer(int phase, int finger, double cssX, double cssY) {
   }
 }
 
+void WebBackend::OnResize() {
+  fit_ = PageFit(world_.device(), MeasurePage());
+  pondra_size_canvas(canvas_.c_str(), fit_.canvasWidth(), fit_.canvasHeight());
+  if (renderer_)
+    renderer_->SetPlacement(fit_.canvasWidth(), fit_.canvasHeight(), fit_.scale(), fit_.offsetX(), fit_.offsetY());
+}
+
 void WebBackend::OnHidden(bool hidden) { world_.SetApplicationPaused(hidden); }
 
 void WebBackend::OnFrameTime(double milliseconds) { nowMs_ = milliseconds; }
@@ -189,7 +209,13 @@ double WebBackend::NextFrameSeconds() {
   return std::clamp(seconds, 0.0, kMaxFrameSeconds);
 }
 
-void WebBackend::Present(World&) {}
+void WebBackend::Present(World& world) {
+  if (!renderer_) return;
+  const DrawList& list = RenderSystem::Of(world).Build();
+  renderer_->Clear(Color::Black());
+  renderer_->Draw(list);
+  renderer_->EndFrame();
+}
 
 void WebBackend::RunOnAnimationFrames(std::function<bool()> frame) {
   FrameFunction() = std::move(frame);

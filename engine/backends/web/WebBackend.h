@@ -5,11 +5,13 @@
 // portrait screen (PageFit); a hidden page pauses the game; the trace goes
 // to the page's script as Module.pondraTrace (one JSON string a line);
 // addresses the game opens go to a new tab, copied text to the clipboard.
-// Nothing is drawn yet: Present waits for the browser's renderer.
+// Each frame is drawn with WebGL on the canvas (WebGlRenderer), the screen
+// placed in it as PageFit says, again whenever the page changes size.
 // Browser build only.
 #pragma once
 #include "engine/backends/Backend.h"
 #include "engine/backends/web/PageFit.h"
+#include "engine/render/web/WebGlRenderer.h"
 
 #include <functional>
 #include <memory>
@@ -23,7 +25,8 @@ public:
   static PageMetrics MeasurePage();
 
   // Takes the canvas (a CSS selector), sizes it for the device's screen and
-  // listens to its touch and mouse events.
+  // listens to its touch and mouse events. Frames are drawn with WebGL on
+  // it; without a context (an error in the log) the game runs undrawn.
   static std::unique_ptr<WebBackend> Create(World& world, const std::string& canvasSelector);
   ~WebBackend() override;
 
@@ -39,17 +42,23 @@ public:
   static void TraceToPage(World& world);
 
   const PageFit& fit() const { return fit_; }
+  // Null when the page gave no WebGL context.
+  WebGlRenderer* renderer() const { return renderer_.get(); }
 
   // Called from the page's event callbacks.
   void OnPointer(int phase, int finger, double cssX, double cssY);
   void OnHidden(bool hidden);
   void OnFrameTime(double milliseconds);
+  // The page changed size (a turned phone, a resized window): the canvas
+  // takes the page's new pixel size and the screen is placed in it afresh.
+  void OnResize();
 
 private:
   WebBackend(World& world, std::string canvas, PageFit fit);
   World& world_;
   std::string canvas_;
   PageFit fit_;
+  std::unique_ptr<WebGlRenderer> renderer_;
   int finger_ = -1;  // -1: none; -2: the mouse
   double lastMs_ = -1, nowMs_ = -1;
 };

@@ -1,0 +1,471 @@
+// WebGlRenderer: WebGL 1 through Emscripten's GLES2 bindings. A frame's
+// quads are gathered into one vertex array with a list of commands (a run
+// of quads on one texture, or a clear), uploaded once and then run in order.
+#if defined(__EMSCRIPTEN__)
+#include "engine/render/web/WebGlRenderer.h"
+
+#include "engine/base/Log.h"
+#include "engine/render/Renderer.h"
+
+#include <GLES2/gl2.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace engine {
+namespace {
+
+// Quads a vertex array holds before it is drawn and refilled: the most
+// 16-bit indices can reach.
+constexpr uint32_t kMaxQuads = 65536 / 4;
+
+const char* kVertexShader = R"(
+attribute vec2 aPosition;
+attribute vec2 aUv;
+attribute vec4 aColor;
+uniform vec2 uToClip;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+  gl_Position = vec4(aPosition * uToClip - 1.0, 0.0, 1.0);
+  vUv = aUv;
+  vColor = aColor;
+}
+)";
+
+const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D uTexture;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+  gl_FragColor = texture2D(uTexture, vUv) * vColor;
+}
+)";
+
+GLuint Compile(GLenum kind, const char* source) {
+  GLuint shader = glCreateShader(kind);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char text[512] = {};
+    glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+    Log::Error(std::string("webgl: shader does not compile: ") + text);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// An area average of the picture at width x height, each pixel's colour
+// weighted by its alpha so that transparent pixels lend no colour to edges.
+Bitmap Shrink(const Bitmap& image, int width, int height) {
+  Bitmap out(width, height);
+  for (int y = 0; y < height; ++y) {
+    const int y0 = int(int64_t(y) * image.height / height);
+    const int y1 = std::max(y0 + 1, int(int64_t(y + 1) * image.height / height));
+    for (int x = 0; x < width; ++x) {
+      const int x0 = int(int64_t(x) * image.width / width);
+      const int x1 = std::max(x0 + 1, int(int64_t(x + 1) * image.width / width));
+      uint64_t r = 0, g = 0, b = 0, a = 0, n = 0;
+      for (int sy = y0; sy < y1; ++sy) {
+        const Rgba8* row = image.Row(sy);
+        for (int sx = x0; sx < x1; ++sx) {
+          const Rgba8 p = row[sx];
+          r += uint64_t(p.r) * p.a;
+          g += uint64_t(p.g) * p.a;
+          b += uint64_t(p.b) * p.a;
+          a += p.a;
+          ++n;
+        }
+      }
+      Rgba8& o = out.Row(y)[x];
+      if (a > 0) o = {uint8_t((r + a / 2) / a), uint8_t((g + a / 2) / a), uint8_t((b + a / 2) / a), uint8_t((a + n / 2) / n)};
+    }
+  }
+  return out;
+}
+
+EM_BOOL OnLost(int, const void*, void* renderer) {
+  static_cast<WebGlRenderer*>(renderer)->OnContextLost();
+  return EM_TRUE;  // the page asks for the context back
+}
+
+EM_BOOL OnRestored(int, const void*, void* renderer) {
+  static_cast<WebGlRenderer*>(renderer)->OnContextRestored();
+  return EM_TRUE;
+}
+
+}  // namespace
+
+std::unique_ptr<WebGlRenderer> WebGlRenderer::Create(const std::string& canvasSelector, int width, int height) {
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.alpha = EM_FALSE;
+  attributes.depth = EM_FALSE;
+  attributes.stencil = EM_FALSE;
+  attributes.antialias = EM_FALSE;
+  attributes.premultipliedAlpha = EM_FALSE;
+  attributes.preserveDrawingBuffer = EM_FALSE;
+  attributes.majorVersion = 1;
+  attributes.minorVersion = 0;
+  attributes.failIfMajorPerformanceCaveat = EM_FALSE;  // a software rasteriser draws too
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvasSelector.c_str(), &attributes);
+  if (context <= 0) {
+    Log::Error("webgl: the canvas " + canvasSelector + " gives no WebGL context (" + std::to_string(context) + ")");
+    return nullptr;
+  }
+  std::unique_ptr<WebGlRenderer> r(
+      new WebGlRenderer(canvasSelector, intptr_t(context), std::max(1, width), std::max(1, height)));
+  if (!r->MakeResources()) return nullptr;
+  int cw = 0, ch = 0;
+  emscripten_get_canvas_element_size(canvasSelector.c_str(), &cw, &ch);
+  r->SetOutputSize(cw > 0 ? cw : r->width_, ch > 0 ? ch : r->height_);
+  const char* c = r->canvas_.c_str();
+  emscripten_set_webglcontextlost_callback(c, r.get(), EM_FALSE, &OnLost);
+  emscripten_set_webglcontextrestored_callback(c, r.get(), EM_FALSE, &OnRestored);
+  return r;
+}
+
+WebGlRenderer::WebGlRenderer(std::string canvas, intptr_t context, int width, int height)
+    : canvas_(std::move(canvas)), context_(context), width_(width), height_(height) {}
+
+WebGlRenderer::~WebGlRenderer() {
+  const char* c = canvas_.c_str();
+  emscripten_set_webglcontextlost_callback(c, nullptr, EM_FALSE, nullptr);
+  emscripten_set_webglcontextrestored_callback(c, nullptr, EM_FALSE, nullptr);
+  emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
+  if (!lost_) ReleaseResources();
+  emscripten_webgl_make_context_current(0);
+  emscripten_webgl_destroy_context(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
+}
+
+bool WebGlRenderer::MakeResources() {
+  if (emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_)) != EMSCRIPTEN_RESULT_SUCCESS) {
+    Log::Error("webgl: cannot make the context current");
+    return false;
+  }
+  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return false;
+  }
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char text[512] = {};
+    glGetProgramInfoLog(program_, sizeof text, nullptr, text);
+    Log::Error(std::string("webgl: shaders do not link: ") + text);
+    glDeleteProgram(program_);
+    program_ = 0;
+    return false;
+  }
+  positionAt_ = glGetAttribLocation(program_, "aPosition");
+  uvAt_ = glGetAttribLocation(program_, "aUv");
+  colorAt_ = glGetAttribLocation(program_, "aColor");
+  toClipAt_ = glGetUniformLocation(program_, "uToClip");
+  samplerAt_ = glGetUniformLocation(program_, "uTexture");
+
+  // Quad k is the triangles (4k, 4k+1, 4k+2) and (4k, 4k+2, 4k+3).
+  std::vector<uint16_t> indices(size_t(kMaxQuads) * 6);
+  for (uint32_t q = 0; q < kMaxQuads; ++q) {
+    const uint16_t b = uint16_t(q * 4);
+    const uint16_t quad[6] = {b, uint16_t(b + 1), uint16_t(b + 2), b, uint16_t(b + 2), uint16_t(b + 3)};
+    std::copy(quad, quad + 6, indices.begin() + ptrdiff_t(q) * 6);
+  }
+  glGenBuffers(1, &indexBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &vertexBuffer_);
+
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  maxTextureSize_ = std::max(1, int(maxSize));
+
+  glGenTextures(1, &white_);
+  Bitmap white(1, 1);
+  white.pixels[0] = {255, 255, 255, 255};
+  Upload(white_, white);
+  return true;
+}
+
+void WebGlRenderer::ReleaseResources() {
+  for (auto& [id, entry] : gpu_)
+    if (entry.texture) glDeleteTextures(1, &entry.texture);
+  gpu_.clear();
+  if (white_) glDeleteTextures(1, &white_);
+  if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
+  if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
+  if (program_) glDeleteProgram(program_);
+  white_ = vertexBuffer_ = indexBuffer_ = program_ = 0;
+}
+
+void WebGlRenderer::OnContextLost() {
+  lost_ = true;
+  // Every GL object went with the context; the names mean nothing now.
+  gpu_.clear();
+  white_ = vertexBuffer_ = indexBuffer_ = program_ = 0;
+  Log::Warning("webgl: the browser took the drawing context away");
+}
+
+void WebGlRenderer::OnContextRestored() {
+  if (!lost_) return;
+  lost_ = false;
+  ++restores_;
+  if (!MakeResources()) {
+    lost_ = true;
+    Log::Error("webgl: the drawing context came back but cannot be set up");
+    return;
+  }
+  Log::Info("webgl: the drawing context is back; textures are uploaded again as they are drawn");
+}
+
+void WebGlRenderer::SetPlacement(int canvasWidth, int canvasHeight, float scale, float offsetX, float offsetY) {
+  canvasWidth_ = std::max(1, canvasWidth);
+  canvasHeight_ = std::max(1, canvasHeight);
+  scale_ = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+  offsetX_ = offsetX;
+  offsetY_ = offsetY;
+  areaX_ = int(std::lround(offsetX));
+  areaW_ = std::max(1, int(std::lround(scale_ * float(width_))));
+  areaH_ = std::max(1, int(std::lround(scale_ * float(height_))));
+  areaY_ = canvasHeight_ - int(std::lround(offsetY)) - areaH_;  // GL rows run up from the bottom
+}
+
+void WebGlRenderer::SetOutputSize(int canvasWidth, int canvasHeight) {
+  canvasWidth = std::max(1, canvasWidth);
+  canvasHeight = std::max(1, canvasHeight);
+  const float scale = std::min(float(canvasWidth) / float(width_), float(canvasHeight) / float(height_));
+  SetPlacement(canvasWidth, canvasHeight, scale, std::floor(0.5f * (float(canvasWidth) - scale * float(width_))),
+               std::floor(0.5f * (float(canvasHeight) - scale * float(height_))));
+}
+
+void WebGlRenderer::BindState() {
+  emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
+  glViewport(areaX_, areaY_, areaW_, areaH_);
+  glUseProgram(program_);
+  glUniform2f(toClipAt_, 2.0f / float(width_), 2.0f / float(height_));
+  glUniform1i(samplerAt_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glEnableVertexAttribArray(GLuint(positionAt_));
+  glEnableVertexAttribArray(GLuint(uvAt_));
+  glEnableVertexAttribArray(GLuint(colorAt_));
+  glVertexAttribPointer(GLuint(positionAt_), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, x)));
+  glVertexAttribPointer(GLuint(uvAt_), 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, u)));
+  glVertexAttribPointer(GLuint(colorAt_), 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, color)));
+  // SDL's "blend": colour over by source alpha, alpha added over what is there.
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(areaX_, areaY_, areaW_, areaH_);
+}
+
+// A device rectangle (origin bottom-left) as the scissor box, inside the area.
+void WebGlRenderer::ScissorDevice(const Rect& r) {
+  const float sx = float(areaW_) / float(width_), sy = float(areaH_) / float(height_);
+  int x0 = areaX_ + int(std::lround(r.x * sx)), y0 = areaY_ + int(std::lround(r.y * sy));
+  int x1 = areaX_ + int(std::lround((r.x + r.width) * sx)), y1 = areaY_ + int(std::lround((r.y + r.height) * sy));
+  x0 = std::clamp(x0, areaX_, areaX_ + areaW_);
+  x1 = std::clamp(x1, areaX_, areaX_ + areaW_);
+  y0 = std::clamp(y0, areaY_, areaY_ + areaH_);
+  y1 = std::clamp(y1, areaY_, areaY_ + areaH_);
+  glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+}
+
+void WebGlRenderer::Clear(Color color) {
+  if (lost_) return;
+  emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const Rgba8 c = ToRgba8(color);
+  if (c.r == 0 && c.g == 0 && c.b == 0) return;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(areaX_, areaY_, areaW_, areaH_);
+  glClearColor(float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void WebGlRenderer::Upload(unsigned name, const Bitmap& image) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+}
+
+// The texture's GL name, uploaded now when it is new or changed; 0 when it
+// cannot be uploaded.
+unsigned WebGlRenderer::GpuTexture(const Texture* texture) {
+  GpuEntry& e = gpu_[texture->id()];
+  e.lastUsed = frame_;
+  // A canvas smaller than the drawing area gets its pictures at the size
+  // they are drawn; one larger than the context takes is made to fit.
+  float scale = scale_ < 0.999f ? scale_ : 1.0f;
+  const int side = std::max(texture->width(), texture->height());
+  const bool tooLarge = float(side) * scale > float(maxTextureSize_);
+  if (tooLarge) scale = float(maxTextureSize_) / float(side);
+  if (e.version == texture->version() && e.scale == scale && (e.texture || e.refused)) return e.texture;
+
+  const int sw = std::clamp(int(std::floor(float(texture->width()) * scale + 0.5f)), 1, maxTextureSize_);
+  const int sh = std::clamp(int(std::floor(float(texture->height()) * scale + 0.5f)), 1, maxTextureSize_);
+  e.version = texture->version();
+  e.scale = scale;
+  e.refused = false;
+  e.purged.reset();
+  if (tooLarge)
+    Log::Warning("webgl: " + texture->name() + " (" + std::to_string(texture->width()) + "x" +
+                 std::to_string(texture->height()) + ") is larger than the " + std::to_string(maxTextureSize_) +
+                 " pixels a texture may have here; drawn at " + std::to_string(sw) + "x" + std::to_string(sh));
+  // A picture nobody has read yet is made at the drawn size directly.
+  Bitmap scaled;
+  if (scale < 1 && !texture->resident()) scaled = texture->MakeScaled(sw, sh);
+  const bool madeForUs = !scaled.empty();
+  if (!madeForUs && scale < 1) {
+    const Bitmap& full = texture->bitmap();
+    if (!full.empty()) scaled = Shrink(full, sw, sh);
+  }
+  const Bitmap& image = scale < 1 ? scaled : texture->bitmap();
+  if (image.empty() || image.width > maxTextureSize_ || image.height > maxTextureSize_) {
+    Log::Warning("webgl: cannot upload " + texture->name() + " (" + std::to_string(image.width) + "x" +
+                 std::to_string(image.height) + ")");
+    if (e.texture) glDeleteTextures(1, &e.texture);
+    e.texture = 0;
+    e.refused = true;
+    return 0;
+  }
+  if (!e.texture) glGenTextures(1, &e.texture);
+  Upload(e.texture, image);
+  // The GPU keeps the smaller copy; the full-size pixels of a picture that
+  // can be made again are not needed meanwhile.
+  if (madeForUs || (scale < 1 && texture->Purge())) e.purged = texture->weak_from_this();
+  return e.texture;
+}
+
+void WebGlRenderer::Draw(const DrawList& list) {
+  lastDrawCalls_ = 0;
+  if (lost_ || !program_) return;
+  BindState();
+  vertices_.clear();
+  commands_.clear();
+  const Texture* last = nullptr;
+  unsigned lastName = white_;
+  for (const DrawItem& item : list.items()) {
+    if (item.kind == DrawItem::Kind::Clear) {
+      Command& c = commands_.emplace_back();
+      c.kind = Command::Kind::Clear;
+      c.color = item.color;
+      c.viewport = item.viewport;
+      continue;
+    }
+    if (item.texture != last) {
+      last = item.texture;
+      lastName = last ? GpuTexture(last) : white_;
+    }
+    const unsigned name = lastName;
+    if (!name) continue;  // not uploaded: its quads are skipped
+    const uint32_t quad = uint32_t(vertices_.size() / 4);
+    if (commands_.empty() || commands_.back().kind != Command::Kind::Quads || commands_.back().texture != name) {
+      Command& c = commands_.emplace_back();
+      c.texture = name;
+      c.firstQuad = quad;
+    }
+    ++commands_.back().quads;
+    for (const DrawVertex& v : item.v) vertices_.push_back({v.x, v.y, v.u, v.v, item.color});
+    if (quad + 1 == kMaxQuads) Execute();
+  }
+  Execute();
+}
+
+// Uploads the gathered vertices and runs the commands in order.
+void WebGlRenderer::Execute() {
+  if (!vertices_.empty())
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
+  for (const Command& c : commands_) {
+    if (c.kind == Command::Kind::Clear) {
+      ScissorDevice(c.viewport);
+      glClearColor(float(c.color.r) / 255.0f, float(c.color.g) / 255.0f, float(c.color.b) / 255.0f,
+                   float(c.color.a) / 255.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glScissor(areaX_, areaY_, areaW_, areaH_);
+    } else {
+      glBindTexture(GL_TEXTURE_2D, c.texture);
+      glDrawElements(GL_TRIANGLES, GLsizei(c.quads * 6), GL_UNSIGNED_SHORT,
+                     reinterpret_cast<const void*>(uintptr_t(c.firstQuad) * 6 * sizeof(uint16_t)));
+    }
+    ++lastDrawCalls_;
+  }
+  vertices_.clear();
+  commands_.clear();
+}
+
+void WebGlRenderer::EndFrame() {
+  ++frame_;
+  if (frame_ % 60 != 0) return;
+  std::erase_if(gpu_, [&](auto& kv) {
+    if (frame_ - kv.second.lastUsed <= Renderer::kKeepFrames) return false;
+    if (!kv.second.purged.expired()) return false;  // the only copy of a live picture
+    if (kv.second.texture && !lost_) glDeleteTextures(1, &kv.second.texture);
+    return true;
+  });
+}
+
+Rgba8 WebGlRenderer::ReadPixel(int x, int y) const {
+  if (lost_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
+  const float sx = float(areaW_) / float(width_), sy = float(areaH_) / float(height_);
+  const int px = std::min(areaX_ + areaW_ - 1, areaX_ + int((float(x) + 0.5f) * sx));
+  const int py = std::min(areaY_ + areaH_ - 1, areaY_ + int((float(y) + 0.5f) * sy));
+  Rgba8 out;
+  glReadPixels(px, py, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &out);
+  return out;
+}
+
+Rgba8 WebGlRenderer::ReadCanvasPixel(int x, int y) const {
+  if (lost_ || x < 0 || y < 0 || x >= canvasWidth_ || y >= canvasHeight_) return {};
+  emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
+  Rgba8 out;
+  glReadPixels(x, canvasHeight_ - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &out);
+  return out;
+}
+
+Bitmap WebGlRenderer::ReadPixels() const {
+  if (lost_) return {};
+  emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
+  Bitmap out(areaW_, areaH_);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(areaX_, areaY_, areaW_, areaH_, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
+  // GL's rows run up from the bottom; ours from the top.
+  std::vector<Rgba8> row(static_cast<size_t>(areaW_));
+  for (int y = 0; y < areaH_ / 2; ++y) {
+    Rgba8* a = out.Row(y);
+    Rgba8* b = out.Row(areaH_ - 1 - y);
+    std::copy(a, a + areaW_, row.begin());
+    std::copy(b, b + areaW_, a);
+    std::copy(row.begin(), row.end(), b);
+  }
+  return out;
+}
+
+}  // namespace engine
+#endif

@@ -1,0 +1,135 @@
+// The browser's renderer: draws a DrawList with WebGL 1 on a page's canvas
+// through Emscripten's GLES2 bindings. One shader pair (device pixels to
+// clip space, texture coordinates, a tint colour), one vertex buffer
+// refilled each frame over a fixed index buffer of quads; quads are batched
+// while their texture stays the same, clears are scissored clears of their
+// viewport. Blending is SDL's "blend" mode (colour by source alpha, alpha
+// added over), filtering linear, edges clamped, no mipmaps. Coordinates are
+// device screen pixels with the origin bottom-left; the drawing area sits in
+// the canvas centred and scaled (the rest black), as in the desktop window.
+// GPU copies of textures are keyed by id, refreshed by version and dropped
+// after Renderer::kKeepFrames frames unused. When the browser takes the
+// context away nothing is drawn; when it gives it back every texture is
+// uploaded again. Browser build only.
+#pragma once
+#include "engine/base/Math.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Texture.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+class WebGlRenderer {
+public:
+  // A WebGL 1 context on the canvas (a CSS selector) for a drawing area of
+  // width x height device pixels, filling the canvas's present size. Null
+  // (with an error in the log) when the page gives no context.
+  static std::unique_ptr<WebGlRenderer> Create(const std::string& canvasSelector, int width, int height);
+  ~WebGlRenderer();
+  WebGlRenderer(const WebGlRenderer&) = delete;
+  WebGlRenderer& operator=(const WebGlRenderer&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Where the drawing area sits in a canvas of canvasWidth x canvasHeight
+  // pixels: scaled by `scale`, its top-left corner at (offsetX, offsetY)
+  // canvas pixels from the canvas's top-left (PageFit's numbers).
+  void SetPlacement(int canvasWidth, int canvasHeight, float scale, float offsetX, float offsetY);
+  // The same, centred and scaled to fit the canvas.
+  void SetOutputSize(int canvasWidth, int canvasHeight);
+  float outputScale() const { return scale_; }
+  float offsetX() const { return offsetX_; }
+  float offsetY() const { return offsetY_; }
+
+  // Fills the drawing area (the bars around it black).
+  void Clear(Color color);
+  // Runs the list's clears and quads in order.
+  void Draw(const DrawList& list);
+  // Counts a frame; GPU copies of textures not drawn for Renderer::kKeepFrames go.
+  void EndFrame();
+
+  // The drawn pixels, valid until the browser shows the frame (read them in
+  // the same task as the Draw): one pixel, x from the left and y from the
+  // bottom in device pixels; and the drawing area at the canvas's pixel
+  // size, rows from the top.
+  Rgba8 ReadPixel(int x, int y) const;
+  Bitmap ReadPixels() const;
+  // One pixel of the whole canvas (the bars included), x and y in canvas
+  // pixels from its top-left corner.
+  Rgba8 ReadCanvasPixel(int x, int y) const;
+  int canvasWidth() const { return canvasWidth_; }
+  int canvasHeight() const { return canvasHeight_; }
+
+  // Draw calls made by the last Draw (batches of quads and clears).
+  int lastDrawCalls() const { return lastDrawCalls_; }
+  size_t gpuTextureCount() const { return gpu_.size(); }
+  // The largest texture side the context takes.
+  int maxTextureSize() const { return maxTextureSize_; }
+  bool contextLost() const { return lost_; }
+  // How often the browser gave the context back after taking it.
+  int contextRestores() const { return restores_; }
+
+  // Called from the canvas's context events.
+  void OnContextLost();
+  void OnContextRestored();
+
+private:
+  WebGlRenderer(std::string canvas, intptr_t context, int width, int height);
+  bool MakeResources();
+  void ReleaseResources();
+  unsigned GpuTexture(const Texture* texture);
+  void Upload(unsigned name, const Bitmap& image);
+  void CloseBatch();
+  void Execute();
+  void BindState();
+  void ScissorDevice(const Rect& r);
+
+  struct Vertex {
+    float x, y, u, v;
+    Rgba8 color;
+  };
+  struct Command {
+    enum class Kind : uint8_t { Quads, Clear } kind = Kind::Quads;
+    unsigned texture = 0;
+    uint32_t firstQuad = 0, quads = 0;
+    Rgba8 color;
+    Rect viewport;
+  };
+  struct GpuEntry {
+    unsigned texture = 0;
+    uint32_t version = 0;
+    float scale = 1;  // of the upload against the texture's pixels
+    long lastUsed = 0;
+    bool refused = false;  // this version could not be uploaded; not tried again
+    // Set when the texture's own pixels were dropped after the upload: this
+    // copy then stays while the texture lives, so nothing is made twice.
+    std::weak_ptr<const Texture> purged;
+  };
+
+  std::string canvas_;
+  intptr_t context_;
+  int width_, height_;
+  bool lost_ = false;
+  int restores_ = 0;
+  int maxTextureSize_ = 0;
+
+  unsigned program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
+  int positionAt_ = -1, uvAt_ = -1, colorAt_ = -1, toClipAt_ = -1, samplerAt_ = -1;
+
+  std::unordered_map<uint64_t, GpuEntry> gpu_;
+  std::vector<Vertex> vertices_;
+  std::vector<Command> commands_;
+  long frame_ = 0;
+  int lastDrawCalls_ = 0;
+
+  int canvasWidth_ = 1, canvasHeight_ = 1;
+  float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
+  int areaX_ = 0, areaY_ = 0, areaW_ = 1, areaH_ = 1;  // GL pixels, origin bottom-left
+};
+
+}  // namespace engine
