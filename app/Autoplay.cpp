@@ -1,5 +1,7 @@
 #include "app/Autoplay.h"
 
+#include "app/ScreenPoints.h"
+
 #include "engine/net/AdNetwork.h"
 #include "engine/ui/Button.h"
 #include "engine/world2d/Camera.h"
@@ -33,33 +35,7 @@ constexpr double kFlyInSeconds = 1.5; // figures fly in for up to 1.3 s
 constexpr double kGuideTapChance = 0.5;
 constexpr int kSettingsPatience = 40;  // looks, a quarter of a second apart
 constexpr double kChaseSwipeSeconds = 0.45;  // between the swipes of a chase
-
-bool Reaches(engine::World& world, Vec2 screen, const engine::GameObject& object) {
-  engine::PointerHit hit = engine::InputSystem::Of(world).Raycast(screen);
-  for (auto* t = hit.object ? &hit.object->transform() : nullptr; t; t = t->parent())
-    if (t->gameObject() == &object) return true;
-  return false;
-}
-
-Vec2 ToScreen(engine::Camera& camera, Vec2 world) {
-  engine::Vec3 s = camera.WorldToScreenPoint({world.x, world.y, 0});
-  return {s.x, s.y};
-}
 }  // namespace
-
-bool ScreenPointOf(engine::World& world, engine::GameObject& object, Vec2& point) {
-  if (auto* rect = object.GetComponent<engine::RectTransform>()) {
-    auto corners = rect->GetScreenCorners();
-    point = (corners[0] + corners[2]) * 0.5f;
-    return true;
-  }
-  if (auto* cam = engine::Camera::Main(world)) {
-    engine::Vec3 s = cam->WorldToScreenPoint(object.transform().position());
-    point = {s.x, s.y};
-    return s.z > 0;
-  }
-  return false;
-}
 
 namespace {
 // Buttons a child would press first: the ones that move the game on.
@@ -120,21 +96,8 @@ bool Autoplay::PlanMatching(engine::World& world, MatchingController& round) {
 
   std::shuffle(resting.begin(), resting.end(), random_);
   for (MatchingItem* item : resting) {
-    // Where to press: the figure's middle, or another part of it that is not covered.
-    auto* collider = item->GetComponent<engine::Collider2D>();
-    if (!collider) continue;
-    engine::WorldShape2D shape = collider->worldShape();
     Vec2 press;
-    bool found = false;
-    for (Vec2 f : {Vec2{0, 0}, Vec2{-0.5f, 0}, Vec2{0.5f, 0}, Vec2{0, 0.5f}, Vec2{0, -0.5f}, Vec2{-0.5f, 0.5f},
-                   Vec2{0.5f, -0.5f}}) {
-      press = ToScreen(*camera, shape.center + shape.axisX * f.x + shape.axisY * f.y);
-      if (Reaches(world, press, *item->gameObject())) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) continue;
+    if (!FigurePressPoint(world, *camera, *item, press)) continue;
 
     const std::string& type = item->type;
     const ShapeSnapTarget* own = nullptr;
@@ -152,9 +115,7 @@ bool Autoplay::PlanMatching(engine::World& world, MatchingController& round) {
       target = others[std::uniform_int_distribution<size_t>(0, others.size() - 1)(random_)];
       triedWrong_.insert(type);
     }
-    // The figure floats above the finger: aim the finger below the silhouette.
-    Vec2 at = target->transform().position().xy() - Vec2{0, Draggable::kLiftUnits};
-    PlanDrag(press, ToScreen(*camera, at));
+    PlanDrag(press, DropPoint(*camera, *target));
     ++drags_;
     return true;
   }
@@ -208,24 +169,6 @@ bool Autoplay::PlanTitle(engine::World& world, engine::GameObject& controller) {
   // forgets about the settings.
   if (++settingsMisses_ > kSettingsPatience) settingsStep_ = 0;
   return false;
-}
-
-bool Autoplay::CarPoint(engine::World& world, Kavuri::Pondra::DrivingController& driving, int car, Vec2& point) {
-  if (car < 0 || size_t(car) >= driving.cars().size()) return false;
-  engine::GameObject* object = driving.cars()[size_t(car)].get();
-  engine::Camera* camera = engine::Camera::Main(world);
-  auto* figure = object ? object->GetComponent<engine::Billboard3D>() : nullptr;
-  if (!camera || !figure) return false;
-  // The middle of the cut-out as it stands on the screen now.
-  const engine::CameraView view = camera->View();
-  engine::Vec3 corners[4];
-  bool mirrored = false;
-  if (!figure->WorldCorners(view, corners, mirrored)) return false;
-  engine::Vec3 s = view.WorldToScreen((corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f);
-  point = {s.x, s.y};
-  const auto& d = world.device();
-  if (s.z <= 0 || point.x < 0 || point.y < 0 || point.x > float(d.width) || point.y > float(d.height)) return false;
-  return Reaches(world, point, *object);
 }
 
 bool Autoplay::PlanDriving(engine::World& world, Kavuri::Pondra::DrivingController& driving) {

@@ -50,8 +50,6 @@ private:
   void PlanDrag(engine::Vec2 from, engine::Vec2 to);
   // In the driving scene: plans the visit's next gesture and returns true, or false when there is none yet.
   bool PlanDriving(engine::World& world, Kavuri::Pondra::DrivingController& driving);
-  // Where a finger lands on car i now; false when it is out of reach.
-  bool CarPoint(engine::World& world, Kavuri::Pondra::DrivingController& driving, int car, engine::Vec2& point);
   bool TapButton(engine::World& world, const char* name);
   // On the title screen: plans a tap and returns true, or false to leave it
   // to the ordinary button choice.
@@ -78,9 +76,5 @@ private:
   double chaseUntil_ = -1;
   std::mt19937 random_{20240607};      // the player's own choices leave the game's random draws alone
 };
-
-// Screen point (pixels, origin bottom-left) at the centre of an object: a UI
-// rectangle's centre or a world object's position through the main camera.
-bool ScreenPointOf(engine::World& world, engine::GameObject& object, engine::Vec2& point);
 
 }  // namespace pondra_app

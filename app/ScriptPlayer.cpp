@@ -1,6 +1,6 @@
 #include "app/ScriptPlayer.h"
 
-#include "app/Autoplay.h"
+#include "app/ScreenPoints.h"
 #include "engine/backends/Backend.h"
 #include "engine/base/Log.h"
 #include "engine/core/World.h"

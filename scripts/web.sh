@@ -18,7 +18,7 @@ scripts/setup.sh "${packages[@]}"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S web -B build-web -G Ninja >/dev/null
 cmake --build build-web
-cp web/check.html build-web/
+cp web/check.html web/index.html build-web/
 
 # Everything a page load fetches, compressed as the server sends it.
 size=$(cat build-web/platform_check.js build-web/platform_check.wasm build-web/check.html | gzip -9 | wc -c)

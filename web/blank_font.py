@@ -15,8 +15,15 @@ if len(sys.argv) != 2:
 builder = FontBuilder(1000, isTTF=True)
 builder.setupGlyphOrder([".notdef", "blank"])
 builder.setupCharacterMap({0x20: "blank"})
-empty = TTGlyphPen(None).glyph()
-builder.setupGlyf({".notdef": empty, "blank": empty})
+# .notdef gets a box: a font whose every glyph is empty has an empty glyf
+# table, which browsers refuse.
+box = TTGlyphPen(None)
+box.moveTo((50, 0))
+box.lineTo((450, 0))
+box.lineTo((450, 700))
+box.lineTo((50, 700))
+box.closePath()
+builder.setupGlyf({".notdef": box.glyph(), "blank": TTGlyphPen(None).glyph()})
 builder.setupHorizontalMetrics({".notdef": (500, 0), "blank": (0, 0)})
 builder.setupHorizontalHeader(ascent=800, descent=-200)
 builder.setupNameTable({"familyName": "PondraBlank", "styleName": "Regular"})

@@ -9,6 +9,13 @@
 
 #if !defined(__EMSCRIPTEN__)
 #include <curl/curl.h>
+#else
+#include <emscripten.h>
+#include <emscripten/fetch.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #endif
 
 #include <algorithm>

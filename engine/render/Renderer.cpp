@@ -4,6 +4,7 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/SdlImage.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -103,25 +104,24 @@ SDL_Texture* Renderer::GpuTexture(const Texture* texture) {
   const float scale = !target_ && scale_ < 0.999f ? scale_ : 1.0f;
   if (e.texture && e.version == texture->version() && e.scale == scale) return e.texture;
   if (e.texture) SDL_DestroyTexture(e.texture);
-  SDL_Surface* scaled = nullptr;
   const int sw = std::max(1, int(std::lround(texture->width() * scale)));
   const int sh = std::max(1, int(std::lround(texture->height() * scale)));
   // A picture nobody has read yet is made at the drawn size directly.
-  if (scale < 1 && !texture->resident()) scaled = texture->MakeScaled(sw, sh);
-  const bool madeForUs = scaled != nullptr;
-  SDL_Surface* source = scaled ? scaled : texture->surface();
-  if (!scaled && scale < 1) {
-    const int w = sw, h = sh;
-    if (w < texture->width() && h < texture->height()) {
-      scaled = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, source->format->format);
-      if (scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) != 0) {
-        SDL_FreeSurface(scaled);
-        scaled = nullptr;
-      }
+  Bitmap made;
+  if (scale < 1 && !texture->resident()) made = texture->MakeScaled(sw, sh);
+  const bool madeForUs = !made.empty();
+  SDL_Surface* source = SurfaceOver(madeForUs ? made : texture->bitmap());
+  SDL_Surface* scaled = nullptr;
+  if (source && !madeForUs && scale < 1 && sw < texture->width() && sh < texture->height()) {
+    scaled = SDL_CreateRGBSurfaceWithFormat(0, sw, sh, 32, source->format->format);
+    if (scaled && SDL_SoftStretchLinear(source, nullptr, scaled, nullptr) != 0) {
+      SDL_FreeSurface(scaled);
+      scaled = nullptr;
     }
   }
-  e.texture = SDL_CreateTextureFromSurface(renderer_, scaled ? scaled : source);
+  e.texture = source ? SDL_CreateTextureFromSurface(renderer_, scaled ? scaled : source) : nullptr;
   if (scaled) SDL_FreeSurface(scaled);
+  if (source) SDL_FreeSurface(source);
   e.version = texture->version();
   e.scale = scale;
   e.purged.reset();
@@ -339,9 +339,11 @@ std::shared_ptr<Texture> Renderer::ReadPixels() const {
   if (target_) {
     auto out = Texture::Create(width_, height_, "screen");
     if (!out) return nullptr;
-    SDL_Surface* s = out->surface();
+    SDL_Surface* s = SurfaceOver(out->bitmap());
+    if (!s) return nullptr;
     SDL_SetSurfaceBlendMode(target_, SDL_BLENDMODE_NONE);
     SDL_BlitSurface(target_, nullptr, s, nullptr);
+    SDL_FreeSurface(s);
     out->MarkModified();
     return out;
   }
@@ -350,7 +352,7 @@ std::shared_ptr<Texture> Renderer::ReadPixels() const {
                 std::max(1, int(std::lround(scale_ * float(height_))))};
   auto out = Texture::Create(area.w, area.h, "screen");
   if (!out) return nullptr;
-  SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, out->surface()->pixels, out->surface()->pitch);
+  SDL_RenderReadPixels(renderer_, &area, SDL_PIXELFORMAT_RGBA32, out->Row(0), area.w * 4);
   out->MarkModified();
   return out;
 }

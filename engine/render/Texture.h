@@ -1,5 +1,5 @@
-// Textures: pictures kept as pixels in memory (an SDL surface in RGBA32 byte
-// order), independent of any renderer. Each renderer makes its GPU copy
+// Textures: pictures kept as pixels in memory (RGBA8, rows from the top),
+// independent of any renderer. Each renderer makes its GPU copy
 // lazily and refreshes it when the pixels change (version()). A deferred
 // texture knows its size at once and makes its pixels on first use, so a
 // picture that is never drawn (a headless run) is never rasterised.
@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Surface;
 
@@ -22,23 +23,39 @@ struct Rgba8 {
   constexpr bool operator==(const Rgba8&) const = default;
 };
 
+// A picture's pixels in memory: width x height RGBA8 values, rows from the top, no
+// padding between rows. Empty when it holds no picture.
+struct Bitmap {
+  int width = 0, height = 0;
+  std::vector<Rgba8> pixels;
+
+  Bitmap() = default;
+  // Transparent pixels of the given size.
+  Bitmap(int w, int h) : width(w), height(h), pixels(size_t(w > 0 ? w : 0) * size_t(h > 0 ? h : 0)) {}
+  bool empty() const { return width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height); }
+  Rgba8* Row(int y) { return pixels.data() + size_t(y) * size_t(width); }
+  const Rgba8* Row(int y) const { return pixels.data() + size_t(y) * size_t(width); }
+};
+
 // A picture in memory: the pixels of a figure, an icon, a rendered text.
 class Texture : public std::enable_shared_from_this<Texture> {
 public:
-  // Takes ownership of the surface and converts it to RGBA32 when needed.
-  // Null when the surface is null or cannot be converted.
+  // Takes the pixels; null when the image is empty.
+  static std::shared_ptr<Texture> FromBitmap(Bitmap image, std::string name = {});
+  // Desktop builds: takes ownership of the surface and copies its pixels in
+  // RGBA8. Null when the surface is null or cannot be converted.
   static std::shared_ptr<Texture> FromSurface(SDL_Surface* surface, std::string name = {});
   // A transparent picture of the given size in pixels.
   static std::shared_ptr<Texture> Create(int width, int height, std::string name = {});
   // The shared 1 x 1 opaque white picture drawn for untextured quads.
   static const std::shared_ptr<Texture>& White();
-  // Makes the pixels on first use: `make` returns a width x height surface
-  // (any format; another size or null leaves the picture transparent, with a
+  // Makes the pixels on first use: `make` returns a width x height image
+  // (another size or an empty image leaves the picture transparent, with a
   // warning). It runs once, on the thread that first reads the pixels.
-  using PixelSource = std::function<SDL_Surface*()>;
-  // Makes the picture at another size (a renderer drawing it smaller), for
-  // the caller to own; null when it cannot.
-  using ScaledSource = std::function<SDL_Surface*(int width, int height)>;
+  using PixelSource = std::function<Bitmap()>;
+  // Makes the picture at another size (a renderer drawing it smaller); an
+  // empty image when it cannot.
+  using ScaledSource = std::function<Bitmap(int width, int height)>;
   static std::shared_ptr<Texture> CreateDeferred(int width, int height, PixelSource make, std::string name = {},
                                                  ScaledSource scaled = {});
 
@@ -50,12 +67,12 @@ public:
   int height() const { return height_; }
   const std::string& name() const { return name_; }
   // The pixels (made now if deferred).
-  SDL_Surface* surface() const;
+  const Bitmap& bitmap() const;
   // Whether the pixels exist yet (false only for a deferred texture not used).
-  bool resident() const { return surface_ != nullptr; }
+  bool resident() const { return resident_; }
   // A deferred picture whose pixels were never asked for, made afresh at
-  // width x height (which it may round by a pixel); null otherwise.
-  SDL_Surface* MakeScaled(int width, int height) const;
+  // width x height (which it may round by a pixel); empty otherwise.
+  Bitmap MakeScaled(int width, int height) const;
   // Drops the pixels of a deferred picture that nobody edited (a renderer
   // keeps its own copy); they are made again if read. False when it cannot.
   bool Purge() const;
@@ -63,14 +80,14 @@ public:
   // Pixels with x from the left and y from the top (the stored row order).
   Rgba8 GetPixel(int x, int y) const;
   void SetPixel(int x, int y, Rgba8 pixel);
-  Rgba8* Row(int y);
-  const Rgba8* Row(int y) const;
+  Rgba8* Row(int y) { return const_cast<Bitmap&>(bitmap()).Row(y); }
+  const Rgba8* Row(int y) const { return bitmap().Row(y); }
   // Call after writing pixels so that renderers upload them again.
   void MarkModified() { ++version_; }
 
   // A copy of the pixels (a new identity, version 0).
   std::shared_ptr<Texture> Clone(std::string name = {}) const;
-  // Writes a PNG; false (and a warning in the log) on failure.
+  // Writes a PNG (desktop builds); false (and a warning in the log) on failure.
   bool SavePng(const std::filesystem::path& file) const;
 
   // Unique for the life of the process: renderers key their GPU copies by it.
@@ -78,10 +95,11 @@ public:
   uint32_t version() const { return version_; }
 
 private:
-  Texture(SDL_Surface* surface, std::string name);
+  Texture(Bitmap image, std::string name);
   Texture(int width, int height, PixelSource make, std::string name);
   void MakePixels() const;
-  mutable SDL_Surface* surface_;
+  mutable Bitmap bitmap_;
+  mutable bool resident_;
   mutable PixelSource make_;
   ScaledSource scaled_;
   int width_, height_;

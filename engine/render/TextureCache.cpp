@@ -4,6 +4,7 @@
 
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
+#include "engine/render/SdlImage.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -45,22 +46,20 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
   int w = 0, h = 0;
   if (!IsSvgFile(file) || (width <= 0 && height <= 0) || !SvgPixelSize(file, width, height, &w, &h))
     return LoadTexture(file, width, height, error);
-  // The rasterised pixels until the texture takes them (freed if it never does).
+  // The rasterised pixels until the texture takes them.
   struct Made {
-    SDL_Surface* surface = nullptr;
+    Bitmap image;
     std::string error;
-    ~Made() {
-      if (surface) SDL_FreeSurface(surface);
-    }
   };
   auto load = [file](int width, int height) {
     auto m = std::make_shared<Made>();
-    m->surface = LoadSurface(file, width, height, &m->error);
+    m->image = BitmapFromSurface(LoadSurface(file, width, height, &m->error));
+    if (m->image.empty() && m->error.empty()) m->error = file.string() + ": cannot convert to RGBA";
     return m;
   };
-  auto take = [](const std::shared_ptr<Made>& m) -> SDL_Surface* {
-    if (!m->surface) Log::Warning("render: cannot load picture " + m->error);
-    return std::exchange(m->surface, nullptr);
+  auto take = [](const std::shared_ptr<Made>& m) -> Bitmap {
+    if (m->image.empty()) Log::Warning("render: cannot load picture " + m->error);
+    return std::exchange(m->image, Bitmap());
   };
   Texture::PixelSource source = [load, take, width, height] { return take(load(width, height)); };
   Texture::ScaledSource scaled = [load, take](int sw, int sh) { return take(load(sw, sh)); };

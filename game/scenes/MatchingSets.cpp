@@ -11,8 +11,6 @@
 #include "game/matching/MatchingItem.h"
 #include "game/matching/ShapeSnapTarget.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -152,15 +150,15 @@ private:
     emboss.depth = std::max(2, int(std::lround(pixels * kEmbossDepth)));
     emboss.strength = kEmbossStrength;
 
-    // Each picture is made from the plain one when first drawn; the surface
-    // handed over is taken from a texture made for the purpose.
-    auto take = [](std::shared_ptr<engine::Texture> made) -> SDL_Surface* {
-      return made ? SDL_DuplicateSurface(made->surface()) : nullptr;
+    // Each picture is made from the plain one when first drawn; the pixels
+    // handed over are those of a texture made for the purpose.
+    auto take = [](std::shared_ptr<engine::Texture> made) -> engine::Bitmap {
+      return made ? made->bitmap() : engine::Bitmap();
     };
     t.plain = engine::Texture::CreateDeferred(
         w, h, [path, pixels, take] { return take(Rasterise(path, pixels, nullptr)); }, asset);
     auto from = [plain = t.plain, take](auto derive) {
-      return [plain, take, derive]() -> SDL_Surface* { return take(derive(*plain)); };
+      return [plain, take, derive]() -> engine::Bitmap { return take(derive(*plain)); };
     };
     const int m = engine::DropShadowMargin(shadow);
     t.figure = engine::Texture::CreateDeferred(

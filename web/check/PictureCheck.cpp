@@ -10,6 +10,7 @@
 #include "engine/render/TextCache.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/web/BrowserPictures.h"
+#include "engine/render/web/BrowserText.h"
 
 #include <emscripten.h>
 
@@ -35,7 +36,7 @@ struct Sample {
 
 nlohmann::json Colour(const engine::Rgba8& p) { return {p.r, p.g, p.b, p.a}; }
 
-nlohmann::json Describe(const engine::Image& image, const std::vector<std::pair<int, int>>& points) {
+nlohmann::json Describe(const engine::Bitmap& image, const std::vector<std::pair<int, int>>& points) {
   long covered = 0;
   double alpha = 0;
   for (const auto& p : image.pixels) {
@@ -59,6 +60,15 @@ engine::Task PictureCheck(engine::World& w) {
   const int listener = engine::Log::AddListener([&](engine::LogLevel level, std::string_view text, bool) {
     if (level == engine::LogLevel::Warning && text.starts_with("render:")) warnings.emplace_back(text);
   });
+
+  // The page's fonts first (the check page loads only the Japanese one).
+  bool fontsIn = false;
+  int fontFailures = -1;
+  engine::BrowserText::LoadFonts([&](int failed) {
+    fontsIn = true;
+    fontFailures = failed;
+  });
+  co_await engine::WaitUntil{[&] { return fontsIn; }};
 
   // Every picture of the game, one file the browser cannot decode and one
   // that is not there.
@@ -99,7 +109,7 @@ engine::Task PictureCheck(engine::World& w) {
   nlohmann::json drawn = nlohmann::json::array();
   for (const auto& s : samples) {
     const std::filesystem::path file = std::filesystem::path("/assets") / s.file;
-    engine::Image image = engine::BrowserPictures::Rasterise(file, s.width, s.height);
+    engine::Bitmap image = engine::BrowserPictures::Rasterise(file, s.width, s.height);
     int expectW = 0, expectH = 0;
     engine::SvgPixelSize(file, s.width, s.height, &expectW, &expectH);
     auto line = Describe(image, s.points);
@@ -122,9 +132,9 @@ engine::Task PictureCheck(engine::World& w) {
     co_return;
   }
   const bool residentBefore = figure->resident();
-  const auto& pixels = figure->image();
-  const engine::Image direct = engine::BrowserPictures::Rasterise("/assets/figures/1.svg", 300, 300);
-  const engine::Image scaled = engine::LoadTextureDeferred("/assets/figures/1.svg", 300, 300)->MakeScaled(150, 150);
+  const auto& pixels = figure->bitmap();
+  const engine::Bitmap direct = engine::BrowserPictures::Rasterise("/assets/figures/1.svg", 300, 300);
+  const engine::Bitmap scaled = engine::LoadTextureDeferred("/assets/figures/1.svg", 300, 300)->MakeScaled(150, 150);
   // Not there yet, then there but never preloaded: no picture, then a
   // transparent one of the size its file tells.
   auto notPreloaded = engine::LoadTextureDeferred("/tmp/pictures/late.svg", 64, 64);
@@ -133,7 +143,7 @@ engine::Task PictureCheck(engine::World& w) {
   notPreloaded = engine::LoadTextureDeferred("/tmp/pictures/late.svg", 64, 64);
   long lateInked = 0;
   if (notPreloaded)
-    for (const auto& p : notPreloaded->image().pixels) lateInked += p.a != 0;
+    for (const auto& p : notPreloaded->bitmap().pixels) lateInked += p.a != 0;
   w.Trace("web_pictures", {{"event", "cache"},
                            {"size", {figure->width(), figure->height()}},
                            {"resident_before", residentBefore},
@@ -182,22 +192,24 @@ engine::Task PictureCheck(engine::World& w) {
     auto t = texts.Render(l.text, style);
     long inked = 0;
     if (t)
-      for (const auto& p : t->image().pixels) inked += p.a > 127;
+      for (const auto& p : t->bitmap().pixels) inked += p.a > 127;
     sized.push_back({{"text", l.text}, {"width", t ? t->width() : 0}, {"height", t ? t->height() : 0}, {"inked", inked},
                      {"cached", t && texts.Render(l.text, style) == t}});
   }
   engine::TextStyle plain;
   w.Trace("web_pictures", {{"event", "text"},
+                           {"font_failures", fontFailures},
                            {"english_font", bool(english)},
                            {"labels", sized},
                            {"entries", texts.size()},
                            {"empty_is_null", texts.Render("", plain) == nullptr},
                            {"glyphs",
-                            {{"ja_日", japanese->HasGlyph(U'日')},
+                            {{"ja_ぽ", japanese->HasGlyph(U'ぽ')},
+                             {"ja_許", japanese->HasGlyph(U'許')},
                              {"ja_A", japanese->HasGlyph(U'A')},
                              {"ja_emoji", japanese->HasGlyph(U'\U0001F697')},
                              {"en_A", english && english->HasGlyph(U'A')},
-                             {"en_日", english && english->HasGlyph(U'日')}}},
+                             {"en_ぽ", english && english->HasGlyph(U'ぽ')}}},
                            {"unbundled_font", engine::Font::Load("/fonts/Other.ttf") == nullptr}});
   engine::Log::RemoveListener(listener);
   w.Trace("web_pictures", {{"event", "done"}});

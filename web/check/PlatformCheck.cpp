@@ -19,6 +19,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/WorkerThread.h"
 #include "engine/render/web/BrowserText.h"
+#include "web/check/PictureCheck.h"
 
 #include <emscripten.h>
 
@@ -206,6 +207,7 @@ void Start() {
   w.Emplace<engine::AudioSystem>(w);
   pad->AddComponent<engine::AudioSource>();
   pad->AddComponent<CheckHost>()->StartTask(Probe(w));
+  pad->GetComponent<CheckHost>()->StartTask(pondra_check::PictureCheck(w));
 
   engine::WebBackend::RunOnAnimationFrames([] {
     if (!backend->PumpEvents(*world)) return false;

@@ -80,6 +80,86 @@ async function waitForLine(page, test, what, timeoutMs = 30000) {
 
 const checkLine = (event) => (l) => l.ev === "web_check" && l.event === event;
 
+// Pictures and text drawn by the page (web/check/PictureCheck.cpp): the
+// game's SVG files preloaded, drawn at the desktop's sizes and colours, and
+// labels through the text cache. The desktop figures come from SDL2_image
+// and SDL2_ttf at the same sizes (coverage: the share of pixels with alpha
+// over half).
+const desktopPictures = {
+  "figures/1.svg": { size: [300, 300], coverage: 0.2319, colours: [[0xef, 0x44, 0x44, 255], [0x3a, 0x2e, 0x2a, 255]] },
+  "figures/10.svg": { size: [200, 200], coverage: 0.3641, colours: [] },
+  "ui/star.svg": { size: [128, 128], coverage: 0.3209, colours: [[0x3a, 0x2e, 0x2a, 255]] },
+  "bg/title_sky.svg": { size: [390, 845], coverage: 1, colours: [[0x63, 0xc2, 0xff, 255], [0xbf, 0xe8, 0x9a, 255]] },
+  "ui/button_start.svg": { size: [100, 100], coverage: 0.6792, colours: [[255, 255, 255, 255]] },
+};
+// [width, height] of each label on the desktop, in the order of the check.
+const desktopLabels = [[416, 104], [334, 46], [224, 56], [493, 96], [300, 288], [416, 122], [374, 54], [264, 66], [300, 126]];
+
+async function checkPictures(page, device) {
+  const pictureLine = (event) => (l) => l.ev === "web_pictures" && l.event === event;
+  const { lines } = await waitForLine(page, pictureLine("done"), "the pictures check");
+  const by = (event) => lines.find(pictureLine(event));
+  const pre = by("preloaded");
+  check(`${device}: every picture of the game is preloaded; a broken and a missing file are two warnings`, () => {
+    assert.equal(pre.game_files, 67);
+    assert.deepEqual([pre.failed, pre.ready_at_once, pre.ready, pre.again_at_once], [2, false, true, true]);
+    assert.deepEqual([pre.decoded_figure, pre.decoded_broken], [true, false]);
+    assert.deepEqual(pre.warnings.map((w) => w.replace(/:.*$/, "")).sort(), ["render", "render"]);
+    assert.ok(pre.warnings.some((w) => w.includes("broken.svg")) && pre.warnings.some((w) => w.includes("missing.svg")),
+              JSON.stringify(pre.warnings));
+  });
+  const drawn = by("drawn").samples;
+  check(`${device}: pictures are drawn at the desktop's sizes, with its coverage and fill colours`, () => {
+    for (const s of drawn) {
+      const want = desktopPictures[s.file];
+      assert.deepEqual([s.width, s.height], want.size, s.file);
+      assert.deepEqual(s.size_rule, want.size, s.file);
+      assert.ok(Math.abs(s.coverage - want.coverage) < 0.01, `${s.file}: coverage ${s.coverage}, desktop ${want.coverage}`);
+      s.colours.forEach((c, i) => c.forEach((v, k) =>
+        assert.ok(Math.abs(v - want.colours[i][k]) <= 3, `${s.file} point ${i}: ${c} against ${want.colours[i]}`)));
+    }
+  });
+  const cache = by("cache");
+  check(`${device}: a cached figure is deferred until its pixels are read, then the same as drawn`, () => {
+    assert.deepEqual(cache.size, [300, 300]);
+    assert.deepEqual([cache.resident_before, cache.resident_after, cache.same_as_drawn, cache.same_again],
+                     [false, true, true, true]);
+    assert.deepEqual(cache.scaled, [150, 150]);
+  });
+  check(`${device}: a picture the page did not preload is transparent with a warning; a missing one is null`, () => {
+    assert.deepEqual([cache.late_null_before_file, cache.late_size, cache.late_inked, cache.missing_is_null],
+                     [true, [64, 64], 0, true]);
+    assert.ok(cache.warnings.some((w) => w.includes("late.svg") && w.includes("not preloaded")), JSON.stringify(cache.warnings));
+    assert.ok(cache.warnings.some((w) => w.includes("picture not found: figures/none.svg")), JSON.stringify(cache.warnings));
+  });
+  const text = by("text");
+  check(`${device}: labels in the bundled families come out near the desktop's sizes`, () => {
+    assert.deepEqual([text.font_failures, text.english_font, text.empty_is_null, text.unbundled_font], [0, true, true, true]);
+    text.labels.forEach((l, i) => {
+      const [w, h] = desktopLabels[i];
+      assert.ok(Math.abs(l.width - w) <= Math.max(4, 0.08 * w) && Math.abs(l.height - h) <= Math.max(4, 0.12 * h),
+                `${JSON.stringify(l.text)}: ${l.width} x ${l.height}, desktop ${w} x ${h}`);
+      assert.ok(l.inked > 0.1 * l.width * l.height / 4, JSON.stringify(l));
+      assert.equal(l.cached, true);
+    });
+    assert.equal(text.entries, desktopLabels.length);
+  });
+  check(`${device}: the browser tells which glyphs each family has (the game's characters, not others)`, () =>
+    assert.deepEqual(text.glyphs, { "ja_ぽ": true, "ja_許": true, "ja_A": true, "ja_emoji": false, "en_A": true, "en_ぽ": false }));
+  // The drawn samples as PNG files, to set beside the desktop's.
+  const samples = await page.evaluate(() => Object.entries(Module.pondraPictureSamples || {}).map(([name, s]) => {
+    const canvas = document.createElement("canvas");
+    canvas.width = s.width;
+    canvas.height = s.height;
+    canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(s.rgba), s.width, s.height), 0, 0);
+    return [name, canvas.toDataURL("image/png")];
+  }));
+  fs.mkdirSync(path.join(shots, "pictures"), { recursive: true });
+  for (const [name, url] of samples)
+    fs.writeFileSync(path.join(shots, "pictures", `${device}-${name.replace(/\//g, "-").replace(/\.svg$/, "")}.png`),
+                     Buffer.from(url.split(",")[1], "base64"));
+}
+
 async function runPhone(base) {
   const { context } = await openBrowser({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
                                          hasTouch: true, isMobile: true, locale: "ja-JP" });
@@ -129,6 +209,7 @@ async function runPhone(base) {
     assert.equal(t.empty, 0);
   });
   await page.screenshot({ path: path.join(shots, "check-phone-text.png") });
+  await checkPictures(page, "phone");
 
   // A real touch drag through the browser's input pipeline.
   const cdp = await context.newCDPSession(page);
@@ -195,6 +276,7 @@ async function runTablet(base) {
     assert.deepEqual([start.width, start.height, start.density, start.language], [1536, 2048, 2, "English"]));
   await waitForLine(page, checkLine("ready"), "ready");
   await page.screenshot({ path: path.join(shots, "check-tablet-text.png") });
+  await checkPictures(page, "tablet");
   await context.close();
 }
 

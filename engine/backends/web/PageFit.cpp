@@ -50,4 +50,10 @@ Vec2 PageFit::PageToScreen(double cssX, double cssY) const {
   return {x, float(screenHeight_) - yFromTop};
 }
 
+Vec2 PageFit::ScreenToPage(Vec2 screen) const {
+  const double x = (double(offsetX_) + double(scale_) * screen.x) / pixelRatio_;
+  const double y = (double(offsetY_) + double(scale_) * (double(screenHeight_) - screen.y)) / pixelRatio_;
+  return {float(x), float(y)};
+}
+
 }  // namespace engine

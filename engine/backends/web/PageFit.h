@@ -36,6 +36,8 @@ public:
   float offsetY() const { return offsetY_; }
   // Screen pixels (origin bottom-left) of a point in CSS pixels of the page.
   Vec2 PageToScreen(double cssX, double cssY) const;
+  // CSS pixels of the page (origin top-left) of a screen point.
+  Vec2 ScreenToPage(Vec2 screen) const;
 
 private:
   int screenWidth_, screenHeight_;

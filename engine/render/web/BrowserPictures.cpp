@@ -1,7 +1,7 @@
 // BrowserPictures: the decoded <img> elements live in the page
 // (Module.pondraPictures.images, keyed by path); one reusable canvas of the
 // page draws them, and getImageData's bytes are copied straight into the
-// Image's pixels.
+// Bitmap's pixels.
 #if defined(__EMSCRIPTEN__)
 #include "engine/render/web/BrowserPictures.h"
 
@@ -35,7 +35,8 @@ EM_JS(int, pondra_pictures_preload, (const char* paths), {
     };
     var bytes;
     try { bytes = FS.readFile(path); } catch (e) { Promise.resolve().then(function() { finish("cannot read the file"); }); return; }
-    var type = /\.svg$/i.test(path) ? "image/svg+xml" : /\.png$/i.test(path) ? "image/png" : "application/octet-stream";
+    var lower = path.toLowerCase();
+    var type = lower.endsWith(".svg") ? "image/svg+xml" : lower.endsWith(".png") ? "image/png" : "application/octet-stream";
     // The blob stays while the page lives: an SVG picture is drawn anew at
     // every size asked for.
     var image = new Image();
@@ -167,7 +168,7 @@ bool BrowserPictures::Decoded(const std::filesystem::path& file) {
   return pondra_pictures_natural(file.string().c_str(), size) != 0;
 }
 
-Image BrowserPictures::Rasterise(const std::filesystem::path& file, int width, int height, std::string* error) {
+Bitmap BrowserPictures::Rasterise(const std::filesystem::path& file, int width, int height, std::string* error) {
   const std::string path = file.string();
   int natural[2] = {0, 0};
   if (!pondra_pictures_natural(path.c_str(), natural)) {
@@ -184,7 +185,7 @@ Image BrowserPictures::Rasterise(const std::filesystem::path& file, int width, i
     else if (width > 0) scale = float(width) / w;
     else if (height > 0) scale = float(height) / h;
   }
-  Image image;
+  Bitmap image;
   image.width = int(std::ceil(float(natural[0]) * scale));
   image.height = int(std::ceil(float(natural[1]) * scale));
   int known[2] = {0, 0};

@@ -35,7 +35,7 @@ public:
   // The picture at the size LoadTexture gives it (SVG: width x height with
   // the aspect kept, as SvgPixelSize; 0 x 0 or PNG: its own size). Empty,
   // with the reason in *error, when the file was not decoded.
-  static Image Rasterise(const std::filesystem::path& file, int width, int height, std::string* error = nullptr);
+  static Bitmap Rasterise(const std::filesystem::path& file, int width, int height, std::string* error = nullptr);
 };
 
 }  // namespace engine

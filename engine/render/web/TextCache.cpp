@@ -43,7 +43,7 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
     Log::Warning("render: cannot render text: the page drew nothing for \"" + std::string(utf8) + "\"");
     return nullptr;
   }
-  Image image;
+  Bitmap image;
   image.width = picture.width;
   image.height = picture.height;
   const int line = browser.wrapWidth > 0 ? LineHeight(browser) : 0;
@@ -55,7 +55,7 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
   for (int y = 0; y < picture.height; ++y)
     std::memcpy(&image.pixels[size_t(y) * size_t(image.width) + size_t(left)],
                 &picture.rgba[size_t(y) * size_t(picture.width) * 4], size_t(picture.width) * sizeof(Rgba8));
-  return Texture::FromImage(std::move(image), "text");
+  return Texture::FromBitmap(std::move(image), "text");
 }
 
 }  // namespace engine

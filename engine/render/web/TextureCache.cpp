@@ -13,12 +13,12 @@ namespace engine {
 
 std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width, int height, std::string* error) {
   std::string why;
-  Image image = BrowserPictures::Rasterise(file, width, height, &why);
+  Bitmap image = BrowserPictures::Rasterise(file, width, height, &why);
   if (image.pixels.empty()) {
     if (error) *error = why;
     return nullptr;
   }
-  return Texture::FromImage(std::move(image), file.filename().string());
+  return Texture::FromBitmap(std::move(image), file.filename().string());
 }
 
 std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, int width, int height,
@@ -29,7 +29,7 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
     return LoadTexture(file, width, height, error);
   auto draw = [file](int drawWidth, int drawHeight) {
     std::string why;
-    Image image = BrowserPictures::Rasterise(file, drawWidth, drawHeight, &why);
+    Bitmap image = BrowserPictures::Rasterise(file, drawWidth, drawHeight, &why);
     if (image.pixels.empty()) Log::Warning("render: cannot load picture " + why);
     return image;
   };

@@ -108,12 +108,12 @@ TEST(DeferredPictures, ASourceOfTheWrongSizeLeavesATransparentPicture) {
   int calls = 0;
   auto t = engine::Texture::CreateDeferred(4, 4, [&calls] {
     ++calls;
-    return SDL_CreateRGBSurfaceWithFormat(0, 3, 3, 32, SDL_PIXELFORMAT_RGBA32);
+    return engine::Bitmap(3, 3);
   });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(t->GetPixel(1, 1), (engine::Rgba8{}));
-  EXPECT_EQ(t->surface()->w, 4);
-  t->surface();
+  EXPECT_EQ(t->bitmap().width, 4);
+  t->bitmap();
   EXPECT_EQ(calls, 1) << "made once";
 }
 
@@ -125,16 +125,14 @@ TEST_F(PictureFiles, APrefetchedPictureIsMadeAtTheSizeItWillBeDrawnWithoutFullSi
   auto t = engine::LoadTextureDeferred(dir / "bar.svg", 50, 0, nullptr, true, 0.5f);
   ASSERT_TRUE(t);
   EXPECT_EQ(t->width(), 50) << "the size the game asked for";
-  SDL_Surface* small = t->MakeScaled(25, 50);
-  ASSERT_TRUE(small);
-  EXPECT_EQ(small->w, 25);
-  EXPECT_EQ(small->h, 50);
-  SDL_FreeSurface(small);
+  engine::Bitmap small = t->MakeScaled(25, 50);
+  ASSERT_FALSE(small.empty());
+  EXPECT_EQ(small.width, 25);
+  EXPECT_EQ(small.height, 50);
   EXPECT_FALSE(t->resident()) << "the full-size pixels were never made";
-  SDL_Surface* other = t->MakeScaled(10, 20);  // another size (a resized window): made afresh
-  ASSERT_TRUE(other);
-  EXPECT_EQ(other->w, 10);
-  SDL_FreeSurface(other);
+  engine::Bitmap other = t->MakeScaled(10, 20);  // another size (a resized window): made afresh
+  ASSERT_FALSE(other.empty());
+  EXPECT_EQ(other.width, 10);
   auto eager = engine::LoadTexture(dir / "bar.svg", 50, 0);
   EXPECT_EQ(t->GetPixel(25, 75), eager->GetPixel(25, 75)) << "and made in full when read";
 }

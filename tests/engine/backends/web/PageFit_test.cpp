@@ -45,6 +45,13 @@ TEST(PageFitTest, ALandscapePageHoldsAPortraitScreenCentredAndLetterboxed) {
   EXPECT_EQ(fit.PageToScreen(fit.offsetX(), 720), engine::Vec2(0, 0));
   // A touch on the black band left of the screen falls outside it.
   EXPECT_LT(fit.PageToScreen(10, 360).x, 0);
+  // And back: a screen point is where the page touches it.
+  for (engine::Vec2 screen : {engine::Vec2(0, 0), engine::Vec2(200, 360), engine::Vec2(405, 720)}) {
+    engine::Vec2 css = fit.ScreenToPage(screen);
+    EXPECT_NEAR(fit.PageToScreen(css.x, css.y).x, screen.x, 1e-3);
+    EXPECT_NEAR(fit.PageToScreen(css.x, css.y).y, screen.y, 1e-3);
+  }
+  EXPECT_EQ(fit.ScreenToPage({0, 720}), engine::Vec2(fit.offsetX(), 0));
 }
 
 TEST(PageFitTest, APageResizedAfterStartKeepsTheScreenAndScalesIt) {

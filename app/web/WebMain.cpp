@@ -1,0 +1,132 @@
+// pondra in a browser page: the game on the page's canvas, played by touch
+// or the mouse. The page's data (pictures and configuration) is mounted at
+// /assets and /config, the player's data folder lives in the browser's
+// storage; the program waits for its pictures and sounds to be ready, then
+// runs the game on the browser's animation frames. The page's address may
+// choose the seed of the game's random draws (?seed=N, as --seed does).
+// The page's script reads the trace (Module.pondraTrace), the frame times
+// (Module.pondraFrames), when the title was first drawn
+// (Module.pondraTitleFrameMs) and, through pondra_probe(), where the things to
+// press are now. Browser build only.
+#if defined(__EMSCRIPTEN__)
+#include "app/web/PageProbe.h"
+#include "engine/backends/Backend.h"
+#include "engine/backends/web/WebBackend.h"
+#include "engine/base/Log.h"
+#include "engine/base/web/BrowserStorage.h"
+#include "engine/core/World.h"
+#include "game/scenes/Game.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr const char* kDataDir = "/pondra";
+constexpr const char* kAssetsDir = "/assets";
+constexpr const char* kConfigDir = "/config";
+
+// clang-format off
+// A parameter of the page's address, or null when it has none.
+EM_JS(char*, pondra_page_parameter, (const char* name), {
+  var value = new URLSearchParams(location.search).get(UTF8ToString(name));
+  if (value === null) return 0;
+  var size = lengthBytesUTF8(value) + 1;
+  var p = _malloc(size);
+  stringToUTF8(value, p, size);
+  return p;
+});
+
+// Each frame's work (the step and the drawing), summed up by scene for the page.
+EM_JS(void, pondra_count_frame, (double milliseconds), {
+  var f = Module.pondraFrames = Module.pondraFrames || {frames: 0, ms: 0, maxMs: 0, list: []};
+  f.frames++;
+  f.ms += milliseconds;
+  if (milliseconds > f.maxMs) f.maxMs = milliseconds;
+  if (f.list.length < 100000) f.list.push(milliseconds);
+});
+
+// The moment the title screen's first frame was drawn (ms since the page's start).
+EM_JS(void, pondra_mark_title_frame, (), {
+  if (Module.pondraTitleFrameMs === undefined) Module.pondraTitleFrameMs = performance.now();
+});
+
+EM_JS(void, pondra_page_ready, (), {
+  Module.pondraReady = true;
+  if (Module.onPondraReady) Module.onPondraReady();
+});
+// clang-format on
+
+std::unique_ptr<engine::World> world;
+std::unique_ptr<engine::WebBackend> backend;
+
+std::string PageParameter(const char* name) {
+  char* value = pondra_page_parameter(name);
+  std::string out = value ? value : "";
+  std::free(value);
+  return out;
+}
+
+engine::WorldConfig Configure() {
+  engine::WorldConfig config;
+  config.device = engine::PageFit::ProfileFor(engine::WebBackend::MeasurePage());
+  config.headless = false;
+  config.dataDir = kDataDir;
+  config.configDir = kConfigDir;
+  const std::string seed = PageParameter("seed");
+  char* end = nullptr;
+  const unsigned long long chosen = seed.empty() ? 0 : std::strtoull(seed.c_str(), &end, 10);
+  config.seeded = !seed.empty() && end && *end == '\0';
+  config.seed = config.seeded ? chosen : (std::random_device{}() ^ (unsigned long long)(std::time(nullptr)));
+  std::string error;
+  if (auto s = engine::Settings::Load(std::string(kConfigDir) + "/settings.json", &error)) config.settings = *s;
+  else engine::Log::Warning(error + "; running with built-in defaults");
+  config.assets.AddRoot(kAssetsDir);
+  return config;
+}
+
+void Start() {
+  world = std::make_unique<engine::World>(Configure());
+  engine::World& w = *world;
+  w.MakeCurrent();
+  engine::WebBackend::TraceToPage(w);
+  backend = engine::WebBackend::Create(w, "#screen");
+  engine::InstallEngineServices(w);
+  Kavuri::Pondra::RegisterGame(w);
+  Kavuri::Pondra::LaunchGame(w, {});
+  pondra_page_ready();
+  engine::WebBackend::RunOnAnimationFrames([] {
+    if (!backend->PumpEvents(*world)) return false;
+    const double begin = emscripten_get_now();
+    world->Step(backend->NextFrameSeconds());
+    backend->Present(*world);
+    pondra_count_frame(emscripten_get_now() - begin);
+    static bool titleDrawn = false;
+    if (!titleDrawn && world->GetSceneByName("Title")) {
+      titleDrawn = true;
+      pondra_mark_title_frame();
+    }
+    return !world->quitRequested();
+  });
+}
+
+}  // namespace
+
+// Where the things to press are now (JSON, CSS pixels of the page); the
+// text stays valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pondra_probe() {
+  static std::string answer;
+  answer = world && backend ? pondra_app::ProbePage(*world, backend->fit()).dump() : "null";
+  return answer.c_str();
+}
+
+int main() {
+  engine::BrowserStorage::Mount(kDataDir, [] { Start(); });
+  return 0;  // the browser's event loop runs on
+}
+#endif
