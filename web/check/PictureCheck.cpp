@@ -26,7 +26,44 @@ EM_JS(void, pondra_check_picture_sample, (const char* name, const unsigned char*
   var s = Module.pondraPictureSamples = Module.pondraPictureSamples || {};
   s[UTF8ToString(name)] = {width: width, height: height, rgba: Array.from(HEAPU8.subarray(rgba, rgba + width * height * 4))};
 });
+// Lays the picture (or, tinted in the game's ink, the label) out on the
+// page's preview canvas, one after another in rows, for the screenshot.
+EM_JS(void, pondra_check_preview, (const unsigned char* rgba, int width, int height, int tint), {
+  var canvas = document.getElementById("picture-preview");
+  if (!canvas) return;
+  var ratio = window.devicePixelRatio || 1;
+  var p = Module.pondraPreview = Module.pondraPreview || {x: 8, y: 8, row: 0};
+  if (canvas.width !== Math.round(window.innerWidth * ratio)) {
+    canvas.width = Math.round(window.innerWidth * ratio);
+    canvas.height = Math.round(window.innerHeight * ratio * 0.62);
+    var c = canvas.getContext("2d");
+    c.fillStyle = "#fff6df";
+    c.fillRect(0, 0, canvas.width, canvas.height);
+  }
+  var ctx = canvas.getContext("2d");
+  var scale = Math.min(1, (canvas.width - 16) / width);
+  var w = Math.round(width * scale), h = Math.round(height * scale);
+  if (p.x + w > canvas.width - 8) { p.x = 8; p.y += p.row + 8; p.row = 0; }
+  var item = document.createElement("canvas");
+  item.width = width;
+  item.height = height;
+  var ictx = item.getContext("2d");
+  ictx.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.subarray(rgba, rgba + width * height * 4)), width, height), 0, 0);
+  if (tint) {
+    ictx.globalCompositeOperation = "source-in";
+    ictx.fillStyle = "#3a2e2a";
+    ictx.fillRect(0, 0, width, height);
+  }
+  ctx.drawImage(item, p.x, p.y, w, h);
+  p.x += w + 8;
+  p.row = Math.max(p.row, h);
+});
 // clang-format on
+
+void Preview(const engine::Bitmap& image, bool tint) {
+  if (!image.empty())
+    pondra_check_preview(reinterpret_cast<const unsigned char*>(image.pixels.data()), image.width, image.height, tint);
+}
 
 struct Sample {
   const char* file;  // under /assets
@@ -116,6 +153,7 @@ engine::Task PictureCheck(engine::World& w) {
     line["file"] = s.file;
     line["size_rule"] = {expectW, expectH};
     drawn.push_back(line);
+    Preview(image, false);
     if (!image.pixels.empty())
       pondra_check_picture_sample(s.file, reinterpret_cast<const unsigned char*>(image.pixels.data()), image.width,
                                   image.height);
@@ -191,8 +229,10 @@ engine::Task PictureCheck(engine::World& w) {
     style.align = l.align;
     auto t = texts.Render(l.text, style);
     long inked = 0;
-    if (t)
+    if (t) {
       for (const auto& p : t->bitmap().pixels) inked += p.a > 127;
+      Preview(t->bitmap(), true);
+    }
     sized.push_back({{"text", l.text}, {"width", t ? t->width() : 0}, {"height", t ? t->height() : 0}, {"inked", inked},
                      {"cached", t && texts.Render(l.text, style) == t}});
   }

@@ -208,8 +208,8 @@ async function runPhone(base) {
     assert.ok(t.wrapped_height >= 2 * t.line_height, JSON.stringify(t));
     assert.equal(t.empty, 0);
   });
-  await page.screenshot({ path: path.join(shots, "check-phone-text.png") });
   await checkPictures(page, "phone");
+  await page.screenshot({ path: path.join(shots, "check-phone-text.png") });
 
   // A real touch drag through the browser's input pipeline.
   const cdp = await context.newCDPSession(page);
@@ -275,8 +275,8 @@ async function runTablet(base) {
   check("the tablet page gives a 1536 x 2048 English screen at density 2", () =>
     assert.deepEqual([start.width, start.height, start.density, start.language], [1536, 2048, 2, "English"]));
   await waitForLine(page, checkLine("ready"), "ready");
-  await page.screenshot({ path: path.join(shots, "check-tablet-text.png") });
   await checkPictures(page, "tablet");
+  await page.screenshot({ path: path.join(shots, "check-tablet-text.png") });
   await context.close();
 }
 
