@@ -219,6 +219,8 @@ engine::Task PictureCheck(engine::World& w) {
       {"Vehicle Puzzle", true, 46, 0, engine::TextAlign::Center},
       {"Settings", true, 56, 0, engine::TextAlign::Left},
       {"Put each vehicle on its shadow", true, 36, 300, engine::TextAlign::Center},
+      {"おんがく", false, 42, 240, engine::TextAlign::Center},
+      {"Sounds", true, 42, 240, engine::TextAlign::Left},
   };
   nlohmann::json sized = nlohmann::json::array();
   for (const auto& l : labels) {

@@ -93,7 +93,8 @@ const desktopPictures = {
   "ui/button_start.svg": { size: [100, 100], coverage: 0.6792, colours: [[255, 255, 255, 255]] },
 };
 // [width, height] of each label on the desktop, in the order of the check.
-const desktopLabels = [[416, 104], [334, 46], [224, 56], [493, 96], [300, 288], [416, 122], [374, 54], [264, 66], [300, 126]];
+const desktopLabels = [[416, 104], [334, 46], [224, 56], [493, 96], [300, 288], [416, 122], [374, 54], [264, 66], [300, 126],
+                      [240, 42], [174, 49]];
 
 async function checkPictures(page, device) {
   const pictureLine = (event) => (l) => l.ev === "web_pictures" && l.event === event;

@@ -1,7 +1,8 @@
 // Text rendering in the browser build: the page's Canvas 2D draws the text in
 // the font's bundled family (BrowserText), white on transparent, wrapped and
-// aligned as on the desktop, whose wrapped texts of more than one line are
-// as wide as the wrap width (the lines aligned in it).
+// aligned as on the desktop, where a text given a wrap width is as wide as
+// it (the lines aligned in it) when centred, right-aligned or of more than
+// one line.
 #if defined(__EMSCRIPTEN__)
 #include "engine/render/TextCache.h"
 
@@ -46,8 +47,11 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
   Bitmap image;
   image.width = picture.width;
   image.height = picture.height;
-  const int line = browser.wrapWidth > 0 ? LineHeight(browser) : 0;
-  if (line > 0 && picture.height >= 2 * line && picture.width < browser.wrapWidth) image.width = browser.wrapWidth;
+  if (browser.wrapWidth > 0 && picture.width < browser.wrapWidth) {
+    const bool aligned = browser.align != BrowserTextStyle::Align::Left;
+    const int line = aligned ? 0 : LineHeight(browser);
+    if (aligned || (line > 0 && picture.height >= 2 * line)) image.width = browser.wrapWidth;
+  }
   image.pixels.resize(size_t(image.width) * size_t(image.height));
   const int left = browser.align == BrowserTextStyle::Align::Center  ? (image.width - picture.width) / 2
                    : browser.align == BrowserTextStyle::Align::Right ? image.width - picture.width
