@@ -117,9 +117,12 @@ engine::Task PictureCheck(engine::World& w) {
   files.push_back("/tmp/pictures/missing.svg");
   bool settled = false;
   int failed = -1;
+  const double preloadStart = emscripten_get_now();
+  double preloadMs = 0;
   engine::BrowserPictures::Preload(files, [&](int f) {
     settled = true;
     failed = f;
+    preloadMs = emscripten_get_now() - preloadStart;
   });
   const bool readyAtOnce = engine::BrowserPictures::Ready();
   co_await engine::WaitUntil{[&] { return settled; }};
@@ -133,7 +136,8 @@ engine::Task PictureCheck(engine::World& w) {
                            {"again_at_once", again},
                            {"decoded_figure", engine::BrowserPictures::Decoded("/assets/figures/1.svg")},
                            {"decoded_broken", engine::BrowserPictures::Decoded("/tmp/pictures/broken.svg")},
-                           {"warnings", warnings}});
+                           {"warnings", warnings},
+                           {"preload_ms", preloadMs}});
 
   // The desktop's sizes and colours for the same boxes (SDL2_image).
   const std::vector<Sample> samples = {
@@ -146,19 +150,28 @@ engine::Task PictureCheck(engine::World& w) {
   nlohmann::json drawn = nlohmann::json::array();
   for (const auto& s : samples) {
     const std::filesystem::path file = std::filesystem::path("/assets") / s.file;
+    const double drawStart = emscripten_get_now();
     engine::Bitmap image = engine::BrowserPictures::Rasterise(file, s.width, s.height);
+    const double drawMs = emscripten_get_now() - drawStart;
     int expectW = 0, expectH = 0;
     engine::SvgPixelSize(file, s.width, s.height, &expectW, &expectH);
     auto line = Describe(image, s.points);
     line["file"] = s.file;
     line["size_rule"] = {expectW, expectH};
+    line["draw_ms"] = drawMs;
     drawn.push_back(line);
     Preview(image, false);
     if (!image.pixels.empty())
       pondra_check_picture_sample(s.file, reinterpret_cast<const unsigned char*>(image.pixels.data()), image.width,
                                   image.height);
   }
-  w.Trace("web_pictures", {{"event", "drawn"}, {"samples", drawn}});
+  // Every vehicle figure at the size the matching scene asks on a phone.
+  const double figuresStart = emscripten_get_now();
+  int figures = 0;
+  for (int i = 1; i <= 22; ++i)
+    figures += !engine::BrowserPictures::Rasterise("/assets/figures/" + std::to_string(i) + ".svg", 512, 512).empty();
+  const double figuresMs = emscripten_get_now() - figuresStart;
+  w.Trace("web_pictures", {{"event", "drawn"}, {"samples", drawn}, {"figures_512", figures}, {"figures_512_ms", figuresMs}});
 
   // Through the cache as the game loads them: deferred until first read.
   engine::TextureCache cache(engine::Assets({"/assets"}));

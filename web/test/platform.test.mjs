@@ -110,7 +110,11 @@ async function checkPictures(page, device) {
               JSON.stringify(pre.warnings));
   });
   const drawn = by("drawn").samples;
+  console.log(`     ${device}: preloading ${pre.game_files + 2} pictures took ${pre.preload_ms.toFixed(1)} ms; drawing ` +
+              `the 22 figures at 512 x 512 ${by("drawn").figures_512_ms.toFixed(1)} ms; samples ` +
+              drawn.map((s) => `${s.file} ${s.draw_ms.toFixed(2)} ms`).join(", "));
   check(`${device}: pictures are drawn at the desktop's sizes, with its coverage and fill colours`, () => {
+    assert.equal(by("drawn").figures_512, 22);
     for (const s of drawn) {
       const want = desktopPictures[s.file];
       assert.deepEqual([s.width, s.height], want.size, s.file);
