@@ -236,13 +236,16 @@ engine::Task PictureCheck(engine::World& w) {
       {"Sounds", true, 42, 240, engine::TextAlign::Left},
   };
   nlohmann::json sized = nlohmann::json::array();
+  double labelsMs = 0;
   for (const auto& l : labels) {
     engine::TextStyle style;
     style.font = l.english ? english : japanese;
     style.pixelSize = l.pixels;
     style.wrapWidth = l.wrap;
     style.align = l.align;
+    const double renderStart = emscripten_get_now();
     auto t = texts.Render(l.text, style);
+    labelsMs += emscripten_get_now() - renderStart;
     long inked = 0;
     if (t) {
       for (const auto& p : t->bitmap().pixels) inked += p.a > 127;
@@ -256,6 +259,7 @@ engine::Task PictureCheck(engine::World& w) {
                            {"font_failures", fontFailures},
                            {"english_font", bool(english)},
                            {"labels", sized},
+                           {"labels_ms", labelsMs},
                            {"entries", texts.size()},
                            {"empty_is_null", texts.Render("", plain) == nullptr},
                            {"glyphs",

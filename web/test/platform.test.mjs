@@ -138,6 +138,7 @@ async function checkPictures(page, device) {
     assert.ok(cache.warnings.some((w) => w.includes("picture not found: figures/none.svg")), JSON.stringify(cache.warnings));
   });
   const text = by("text");
+  console.log(`     ${device}: ${text.labels.length} labels drawn by the page in ${text.labels_ms.toFixed(1)} ms`);
   check(`${device}: labels in the bundled families come out near the desktop's sizes`, () => {
     assert.deepEqual([text.font_failures, text.english_font, text.empty_is_null, text.unbundled_font], [0, true, true, true]);
     text.labels.forEach((l, i) => {
