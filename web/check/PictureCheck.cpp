@@ -265,6 +265,7 @@ engine::Task PictureCheck(engine::World& w) {
                            {"glyphs",
                             {{"ja_ぽ", japanese->HasGlyph(U'ぽ')},
                              {"ja_許", japanese->HasGlyph(U'許')},
+                             {"ja_広", japanese->HasGlyph(U'広')},  // the engine's test ad banner
                              {"ja_A", japanese->HasGlyph(U'A')},
                              {"ja_emoji", japanese->HasGlyph(U'\U0001F697')},
                              {"en_A", english && english->HasGlyph(U'A')},

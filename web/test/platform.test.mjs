@@ -151,7 +151,7 @@ async function checkPictures(page, device) {
     assert.equal(text.entries, desktopLabels.length);
   });
   check(`${device}: the browser tells which glyphs each family has (the game's characters, not others)`, () =>
-    assert.deepEqual(text.glyphs, { "ja_ぽ": true, "ja_許": true, "ja_A": true, "ja_emoji": false, "en_A": true, "en_ぽ": false }));
+    assert.deepEqual(text.glyphs, { "ja_ぽ": true, "ja_許": true, "ja_広": true, "ja_A": true, "ja_emoji": false, "en_A": true, "en_ぽ": false }));
   // The drawn samples as PNG files, to set beside the desktop's.
   const samples = await page.evaluate(() => Object.entries(Module.pondraPictureSamples || {}).map(([name, s]) => {
     const canvas = document.createElement("canvas");
