@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-serve}"
 
-packages=(emscripten node-acorn chromium cmake ninja-build nlohmann-json3-dev python3-fonttools python3-brotli fonts-vlgothic)
+packages=(emscripten node-acorn chromium cmake ninja-build nlohmann-json3-dev python3-fonttools python3-brotli fonts-vlgothic opus-tools)
 command -v node >/dev/null || packages+=(nodejs npm)
 scripts/setup.sh "${packages[@]}"
 
@@ -24,6 +24,8 @@ cp web/check.html web/index.html build-web/
 size=$(cat build-web/platform_check.js build-web/platform_check.wasm build-web/check.html | gzip -9 | wc -c)
 font=$(wc -c < build-web/pondra-font.woff2)
 echo "build-web: platform_check page, script and wasm: $size bytes gzip-compressed, font $font bytes (woff2)"
+sounds=$(cat build-web/sounds/*.opus build-web/sounds/sounds.json | wc -c)
+echo "build-web: the game's sounds: $sounds bytes (Opus and their manifest, build-web/sounds/)"
 
 case "$mode" in
   build) ;;

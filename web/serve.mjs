@@ -14,7 +14,7 @@ const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-
 const port = Number(process.argv[3] || 8080);
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".json": "application/json", ".data": "application/octet-stream", ".png": "image/png",
-                ".woff2": "font/woff2" };
+                ".woff2": "font/woff2", ".opus": "audio/ogg" };
 
 function send(req, res, status, type, body) {
   const gzip = /\bgzip\b/.test(req.headers["accept-encoding"] || "") && body.length > 512;

@@ -1,7 +1,8 @@
 // pondra in a browser page: the game on the page's canvas, played by touch
 // or the mouse. The page's data (pictures and configuration) is mounted at
 // /assets and /config, the player's data folder lives in the browser's
-// storage; the program waits for its pictures and sounds to be ready, then
+// storage; the program waits for its sounds (decoded by the page from its
+// Opus files) and pictures to be ready, then
 // runs the game on the browser's animation frames. The page's address may
 // choose the seed of the game's random draws (?seed=N, as --seed does).
 // The page's script reads the trace (Module.pondraTrace), the frame times
@@ -15,6 +16,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/web/BrowserStorage.h"
 #include "engine/core/World.h"
+#include "game/core/web/BrowserSoundLoading.h"
 #include "game/scenes/Game.h"
 
 #include <emscripten.h>
@@ -126,7 +128,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pondra_probe() {
 }
 
 int main() {
-  engine::BrowserStorage::Mount(kDataDir, [] { Start(); });
+  // The player's data first, then what the first frames need: the sounds
+  // (the play scenes' music follows while the title shows).
+  engine::BrowserStorage::Mount(kDataDir, [] {
+    Kavuri::Pondra::LoadBrowserSounds("sounds", std::string(kAssetsDir) + "/sounds",
+                                      [](const auto&) { Start(); });
+  });
   return 0;  // the browser's event loop runs on
 }
 #endif

@@ -56,13 +56,24 @@ engine::AudioClipPtr LoadSound(const engine::Assets& assets, const std::string& 
 }
 
 // The clips are decoded side by side (the music takes most of the start-up
-// otherwise); the catalogue keeps the ids' order.
+// otherwise), one after the other in the browser, which has no threads; the
+// catalogue keeps the ids' order.
 template <size_t N>
 std::vector<SoundManager::Sound> Catalogue(const engine::Assets& assets, const char* const (&ids)[N], bool stream) {
   struct Loaded {
     engine::AudioClipPtr clip;
     std::string warning;
   };
+#if defined(__EMSCRIPTEN__)
+  std::vector<SoundManager::Sound> list;
+  for (const char* id : ids) {
+    Loaded l;
+    l.clip = LoadSound(assets, id, stream, &l.warning);
+    if (!l.warning.empty()) engine::Log::Warning(l.warning);
+    list.push_back({id, l.clip});
+  }
+  return list;
+#else
   std::vector<std::future<Loaded>> loads;
   for (const char* id : ids)
     loads.push_back(std::async(std::launch::async, [&assets, stream, name = std::string(id)] {
@@ -77,9 +88,20 @@ std::vector<SoundManager::Sound> Catalogue(const engine::Assets& assets, const c
     list.push_back({ids[i], l.clip});
   }
   return list;
+#endif
 }
 
 }  // namespace
+
+const std::vector<std::string>& MusicSoundIds() {
+  static const std::vector<std::string> ids(std::begin(kMusicIds), std::end(kMusicIds));
+  return ids;
+}
+
+const std::vector<std::string>& EffectSoundIds() {
+  static const std::vector<std::string> ids(std::begin(kEffectIds), std::end(kEffectIds));
+  return ids;
+}
 
 void BuildSoundManager(engine::World& world, engine::GameObject& root) {
   if (!world.Get<engine::AudioSystem>()) world.Emplace<engine::AudioSystem>(world);

@@ -2,6 +2,8 @@
 // SoundManager with its two catalogues, every clip loaded from
 // assets/sounds/<id>.wav.
 #pragma once
+#include <string>
+#include <vector>
 
 namespace engine {
 class World;
@@ -16,5 +18,9 @@ namespace Kavuri::Pondra {
 // when headless) if it has none yet. A missing or unreadable sound file is
 // logged as a warning and leaves its entry without a clip.
 void BuildSoundManager(engine::World& world, engine::GameObject& root);
+
+// The ids of the two catalogues in their order, one sounds/<id>.wav each.
+const std::vector<std::string>& MusicSoundIds();
+const std::vector<std::string>& EffectSoundIds();
 
 }  // namespace Kavuri::Pondra

@@ -90,7 +90,7 @@ nlohmann::json Describe(const engine::Bitmap& image, const std::vector<std::pair
 
 }  // namespace
 
-namespace pondra_check {
+namespace web_check {
 
 engine::Task PictureCheck(engine::World& w) {
   std::vector<std::string> warnings;
@@ -275,4 +275,4 @@ engine::Task PictureCheck(engine::World& w) {
   w.Trace("web_pictures", {{"event", "done"}});
 }
 
-}  // namespace pondra_check
+}  // namespace web_check

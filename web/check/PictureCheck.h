@@ -9,9 +9,9 @@ namespace engine {
 class World;
 }
 
-namespace pondra_check {
+namespace web_check {
 
 // Preloads every picture under /assets (the page's data), then checks.
 engine::Task PictureCheck(engine::World& w);
 
-}  // namespace pondra_check
+}  // namespace web_check

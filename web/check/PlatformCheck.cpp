@@ -20,6 +20,7 @@
 #include "engine/net/WorkerThread.h"
 #include "engine/render/web/BrowserText.h"
 #include "web/check/PictureCheck.h"
+#include "web/check/SoundCheck.h"
 
 #include <emscripten.h>
 
@@ -207,7 +208,8 @@ void Start() {
   w.Emplace<engine::AudioSystem>(w);
   pad->AddComponent<engine::AudioSource>();
   pad->AddComponent<CheckHost>()->StartTask(Probe(w));
-  pad->GetComponent<CheckHost>()->StartTask(pondra_check::PictureCheck(w));
+  pad->GetComponent<CheckHost>()->StartTask(web_check::PictureCheck(w));
+  web_check::StartSoundCheck(w);  // the game's sounds decoded by the page (SoundCheck.cpp)
 
   engine::WebBackend::RunOnAnimationFrames([] {
     if (!backend->PumpEvents(*world)) return false;

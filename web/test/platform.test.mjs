@@ -166,6 +166,90 @@ async function checkPictures(page, device) {
                      Buffer.from(url.split(",")[1], "base64"));
 }
 
+// The game's sounds decoded by the page (web/check/SoundCheck.cpp): their
+// clips against the synthesizer's own WAVs in build-web/synth/assets/sounds.
+function readWav(file) {
+  const b = fs.readFileSync(file);
+  let pos = 12, channels = 0, rate = 0, bits = 0, data = null;
+  while (pos + 8 <= b.length) {
+    const id = b.toString("latin1", pos, pos + 4), size = b.readUInt32LE(pos + 4);
+    if (id === "fmt ") { channels = b.readUInt16LE(pos + 10); rate = b.readUInt32LE(pos + 12); bits = b.readUInt16LE(pos + 22); }
+    if (id === "data") data = b.subarray(pos + 8, pos + 8 + size);
+    pos += 8 + size + (size & 1);
+  }
+  assert.equal(bits, 16, `${file}: 16-bit PCM expected`);
+  let sum = 0;
+  const values = data.length / 2;
+  for (let i = 0; i < values; i++) { const v = data.readInt16LE(2 * i); sum += v * v; }
+  const windowRms = (frame, count) => {
+    let w = 0;
+    for (let i = frame * channels; i < (frame + count) * channels; i++) { const v = data.readInt16LE(2 * i); w += v * v; }
+    return Math.sqrt(w / (count * channels)) / 32768;
+  };
+  return { channels, rate, frames: values / channels, rms: Math.sqrt(sum / values) / 32768, windowRms };
+}
+
+const decibels = (a, b) => 20 * Math.log10(a / b);
+
+async function checkSounds(page) {
+  const done = (l) => l.ev === "web_check" && l.event === "sounds_playing";
+  const { lines } = await waitForLine(page, done, "the sound check's music playing", 30000);
+  const sound = (event) => lines.filter(checkLine(event));
+  const wavDir = path.join(buildDir, "synth", "assets", "sounds");
+  const manifest = JSON.parse(fs.readFileSync(path.join(buildDir, "sounds", "sounds.json"), "utf8"));
+  const [first, later] = ["first", "later"].map((phase) => sound("sounds_decoded").find((l) => l.phase === phase));
+  check("every sound is decoded with the channels and length of its WAV", () => {
+    const all = [...first.sounds, ...later.sounds];
+    assert.equal(all.length, Object.keys(manifest.sounds).length);
+    for (const s of all) {
+      const wav = readWav(path.join(wavDir, s.id + ".wav"));
+      assert.deepEqual([s.id, s.ok, s.channels, s.frames, s.error], [s.id, true, wav.channels, wav.frames, ""]);
+    }
+  });
+  check("the later music is reserved at once: silent, at its final length", () => {
+    const r = sound("sounds_reserved_clip")[0];
+    assert.deepEqual([r.frames, r.rms_before], [readWav(path.join(wavDir, "driving.wav")).frames, 0]);
+    assert.deepEqual(later.sounds.map((s) => s.id), ["matching", "driving"]);
+  });
+  check("a reader opened on the reserved file before its samples came reads them afterwards", () => {
+    const r = sound("sounds_open_reader")[0], wav = readWav(path.join(wavDir, "driving.wav"));
+    const expected = wav.windowRms(r.frame, r.frames);
+    assert.ok(expected > 0.01 && Math.abs(decibels(r.rms, expected)) < 0.5, `${r.rms} against ${expected}`);
+  });
+  check("an unknown sound and a missing manifest end as failures with their reason", () => {
+    const f = sound("sounds_failed")[0];
+    assert.deepEqual([f.unknown.length, f.unknown[0].ok, f.unknown[0].error],
+                     [1, false, "no sound no_such_sound in sounds/sounds.json"]);
+    assert.deepEqual([f.elsewhere[0].id, f.elsewhere[0].ok, f.elsewhere[0].error],
+                     ["title", false, "no_such_folder/sounds.json: HTTP 404"]);
+  });
+  check("the clips read back as the WAVs: channels, length, RMS within 0.5 dB", () => {
+    const clips = Object.fromEntries(sound("sounds_clip").map((c) => [c.id, c]));
+    assert.deepEqual(Object.keys(clips), ["button_main", "title", "driving"]);
+    for (const [id, storage] of [["button_main", "pcm16"], ["title", "streamed"], ["driving", "streamed"]]) {
+      const c = clips[id], wav = readWav(path.join(wavDir, id + ".wav"));
+      assert.deepEqual([c.storage, c.channels, c.frequency, c.frames], [storage, wav.channels, 44100, wav.frames], id);
+      assert.ok(Math.abs(decibels(c.rms, wav.rms)) < 0.5, `${id}: RMS ${c.rms} against ${wav.rms}`);
+    }
+    assert.equal(clips.button_main.held_bytes, 2 * clips.button_main.frames);
+  });
+  check("the mixer sounds the decoded effect at its own level on both channels", () => {
+    const m = sound("sounds_mixed")[0], wav = readWav(path.join(wavDir, "button_main.wav"));
+    assert.ok(Math.abs(decibels(m.rms_left, wav.rms)) < 0.5 && m.rms_left === m.rms_right, JSON.stringify(m));
+  });
+  check("the streamed title music plays through Web Audio", () => {
+    const p = sound("sounds_playing")[0];
+    assert.equal(p.playing, true);
+    assert.ok(p.audio_seconds >= 1, JSON.stringify(p));
+  });
+  const detail = await page.evaluate(() => Module.pondraSounds.decoded);
+  const bytes = Object.values(manifest.sounds).reduce((n, s) => n + s.bytes, 0);
+  const wavBytes = Object.values(detail).reduce((n, s) => n + s.wavBytes, 0);
+  const decodeMs = (ids) => Math.max(...ids.map((id) => detail[id].decodeMs));
+  return { bytes, wavBytes, firstMs: first.ms, laterMs: later.ms,
+           titleDecodeMs: detail.title.decodeMs, longestEffectMs: decodeMs(first.sounds.map((s) => s.id).filter((id) => id !== "title")) };
+}
+
 async function runPhone(base) {
   const { context } = await openBrowser({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
                                          hasTouch: true, isMobile: true, locale: "ja-JP" });
@@ -252,6 +336,7 @@ async function runPhone(base) {
     assert.ok(audio.frames > 0, JSON.stringify(audio));
   });
   check("the chime of the drag's end is heard", () => assert.ok(audio.peak > 0.1, JSON.stringify(audio)));
+  const sounds = await checkSounds(page);
 
   // The preference store and the data files outlive the page.
   await page.waitForFunction(() => Module.pondraStorage && Module.pondraStorage.saves >= 1 && !Module.pondraStorage.busy);
@@ -269,7 +354,7 @@ async function runPhone(base) {
   const steps = await page.evaluate(() => Module.pondraSteps);
   check("no script errors on the page", () => assert.deepEqual(errors, []));
   await context.close();
-  return { startMs, frameMs, stepMs: steps.ms / steps.frames };
+  return { startMs, frameMs, stepMs: steps.ms / steps.frames, sounds };
 }
 
 async function runTablet(base) {
@@ -288,10 +373,13 @@ async function runTablet(base) {
 
 const { server, base } = await startServer();
 try {
-  const { startMs, frameMs, stepMs } = await runPhone(base);
+  const { startMs, frameMs, stepMs, sounds } = await runPhone(base);
   await runTablet(base);
   console.log(`page load to the first trace line: ${startMs} ms; animation frame: ${frameMs.toFixed(2)} ms; ` +
               `world step: ${stepMs.toFixed(3)} ms a frame`);
+  console.log(`sounds: ${sounds.bytes} bytes of Opus, ${sounds.wavBytes} bytes of WAV written; before the first frame ` +
+              `${sounds.firstMs} ms (title music decoded in ${sounds.titleDecodeMs.toFixed(0)} ms, the slowest effect in ` +
+              `${sounds.longestEffectMs.toFixed(0)} ms), the other music ${sounds.laterMs} ms after`);
 } catch (e) {
   failures++;
   console.log(`FAIL ${e.message}`);
