@@ -146,10 +146,12 @@ engine::Task PictureCheck(engine::World& w) {
       {"ui/star.svg", 128, 0, {{64, 80}}},
       {"bg/title_sky.svg", 390, 844, {{10, 10}, {200, 600}}},
       {"ui/button_start.svg", 257, 100, {{50, 50}}},
+      {"figures/1.svg@1024", 1024, 1024, {{512, 600}}},  // twice its own size: drawn as shapes, not enlarged
   };
   nlohmann::json drawn = nlohmann::json::array();
   for (const auto& s : samples) {
-    const std::filesystem::path file = std::filesystem::path("/assets") / s.file;
+    const std::string name = s.file;
+    const std::filesystem::path file = std::filesystem::path("/assets") / name.substr(0, name.find('@'));
     const double drawStart = emscripten_get_now();
     engine::Bitmap image = engine::BrowserPictures::Rasterise(file, s.width, s.height);
     const double drawMs = emscripten_get_now() - drawStart;
@@ -165,13 +167,16 @@ engine::Task PictureCheck(engine::World& w) {
       pondra_check_picture_sample(s.file, reinterpret_cast<const unsigned char*>(image.pixels.data()), image.width,
                                   image.height);
   }
-  // Every vehicle figure at the size the matching scene asks on a phone.
+  // Every vehicle figure at 512 x 512.
   const double figuresStart = emscripten_get_now();
   int figures = 0;
   for (int i = 1; i <= 22; ++i)
     figures += !engine::BrowserPictures::Rasterise("/assets/figures/" + std::to_string(i) + ".svg", 512, 512).empty();
   const double figuresMs = emscripten_get_now() - figuresStart;
-  w.Trace("web_pictures", {{"event", "drawn"}, {"samples", drawn}, {"figures_512", figures}, {"figures_512_ms", figuresMs}});
+  std::string hugeError;
+  const bool hugeEmpty = engine::BrowserPictures::Rasterise("/assets/figures/1.svg", 20000, 20000, &hugeError).empty();
+  w.Trace("web_pictures", {{"event", "drawn"}, {"samples", drawn}, {"figures_512", figures}, {"figures_512_ms", figuresMs},
+                           {"huge_empty", hugeEmpty}, {"huge_error", hugeError}});
 
   // Through the cache as the game loads them: deferred until first read.
   engine::TextureCache cache(engine::Assets({"/assets"}));
@@ -209,6 +214,7 @@ engine::Task PictureCheck(engine::World& w) {
                            {"warnings", warnings}});
 
   // Labels through the text cache in the bundled families.
+  warnings.clear();
   engine::TextCache texts;
   auto japanese = engine::Font::Default();
   auto english = engine::Font::Available("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
@@ -255,6 +261,8 @@ engine::Task PictureCheck(engine::World& w) {
                      {"cached", t && texts.Render(l.text, style) == t}});
   }
   engine::TextStyle plain;
+  engine::TextStyle huge;  // far wider than a canvas may be
+  huge.pixelSize = 8000;
   w.Trace("web_pictures", {{"event", "text"},
                            {"font_failures", fontFailures},
                            {"english_font", bool(english)},
@@ -262,6 +270,7 @@ engine::Task PictureCheck(engine::World& w) {
                            {"labels_ms", labelsMs},
                            {"entries", texts.size()},
                            {"empty_is_null", texts.Render("", plain) == nullptr},
+                           {"huge_is_null", texts.Render("ぽんどら ぽんどら ぽんどら ぽんどら", huge) == nullptr},
                            {"glyphs",
                             {{"ja_ぽ", japanese->HasGlyph(U'ぽ')},
                              {"ja_許", japanese->HasGlyph(U'許')},
@@ -270,7 +279,8 @@ engine::Task PictureCheck(engine::World& w) {
                              {"ja_emoji", japanese->HasGlyph(U'\U0001F697')},
                              {"en_A", english && english->HasGlyph(U'A')},
                              {"en_ぽ", english && english->HasGlyph(U'ぽ')}}},
-                           {"unbundled_font", engine::Font::Load("/fonts/Other.ttf") == nullptr}});
+                           {"unbundled_font", engine::Font::Load("/fonts/Other.ttf") == nullptr},
+                           {"warnings", warnings}});
   engine::Log::RemoveListener(listener);
   w.Trace("web_pictures", {{"event", "done"}});
 }

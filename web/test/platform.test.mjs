@@ -91,6 +91,7 @@ const desktopPictures = {
   "ui/star.svg": { size: [128, 128], coverage: 0.3209, colours: [[0x3a, 0x2e, 0x2a, 255]] },
   "bg/title_sky.svg": { size: [390, 845], coverage: 1, colours: [[0x63, 0xc2, 0xff, 255], [0xbf, 0xe8, 0x9a, 255]] },
   "ui/button_start.svg": { size: [100, 100], coverage: 0.6792, colours: [[255, 255, 255, 255]] },
+  "figures/1.svg@1024": { size: [1024, 1024], coverage: 0.2320, colours: [[0xef, 0x44, 0x44, 255]] },
 };
 // [width, height] of each label on the desktop, in the order of the check.
 const desktopLabels = [[416, 104], [334, 46], [224, 56], [493, 96], [300, 288], [416, 122], [374, 54], [264, 66], [300, 126],
@@ -124,6 +125,9 @@ async function checkPictures(page, device) {
         assert.ok(Math.abs(v - want.colours[i][k]) <= 3, `${s.file} point ${i}: ${c} against ${want.colours[i]}`)));
     }
   });
+  check(`${device}: a picture too large for the page is no picture and a reason, not a crash`, () =>
+    assert.deepEqual([by("drawn").huge_empty, by("drawn").huge_error],
+                     [true, "/assets/figures/1.svg: 20000 x 20000 pixels is more than a page's canvas may hold"]));
   const cache = by("cache");
   check(`${device}: a cached figure is deferred until its pixels are read, then the same as drawn`, () => {
     assert.deepEqual(cache.size, [300, 300]);
@@ -150,6 +154,10 @@ async function checkPictures(page, device) {
     });
     assert.equal(text.entries, desktopLabels.length);
   });
+  check(`${device}: a text larger than a canvas may be is no picture and a warning, not a crash`, () => {
+    assert.equal(text.huge_is_null, true);
+    assert.ok(text.warnings.some((w) => w.startsWith("render: cannot render text")), JSON.stringify(text.warnings));
+  });
   check(`${device}: the browser tells which glyphs each family has (the game's characters, not others)`, () =>
     assert.deepEqual(text.glyphs, { "ja_ぽ": true, "ja_許": true, "ja_広": true, "ja_A": true, "ja_emoji": false, "en_A": true, "en_ぽ": false }));
   // The drawn samples as PNG files, to set beside the desktop's.
@@ -162,7 +170,7 @@ async function checkPictures(page, device) {
   }));
   fs.mkdirSync(path.join(shots, "pictures"), { recursive: true });
   for (const [name, url] of samples)
-    fs.writeFileSync(path.join(shots, "pictures", `${device}-${name.replace(/\//g, "-").replace(/\.svg$/, "")}.png`),
+    fs.writeFileSync(path.join(shots, "pictures", `${device}-${name.replace(/\//g, "-").replace(/\.svg/, "")}.png`),
                      Buffer.from(url.split(",")[1], "base64"));
 }
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -80,20 +81,29 @@ EM_JS(int, pondra_pictures_draw, (const char* path, int width, int height, doubl
   var entry = p && p.images[UTF8ToString(path)];
   if (!entry || !entry.image) return 0;
   var canvas = Module.pondraPictureCanvas = Module.pondraPictureCanvas || document.createElement("canvas");
-  canvas.width = width;
-  canvas.height = height;
-  var ctx = canvas.getContext("2d", {willReadFrequently: true});
-  ctx.clearRect(0, 0, width, height);
-  ctx.imageSmoothingQuality = "high";
-  ctx.drawImage(entry.image, 0, 0, drawWidth, drawHeight);
-  HEAPU8.set(ctx.getImageData(0, 0, width, height).data, out);
-  canvas.width = canvas.height = 1;  // lets the browser drop the big backing store
-  return 1;
+  try {
+    canvas.width = width;
+    canvas.height = height;
+    var ctx = canvas.getContext("2d", {willReadFrequently: true});
+    if (!ctx) return 0;
+    ctx.clearRect(0, 0, width, height);
+    ctx.drawImage(entry.image, 0, 0, drawWidth, drawHeight);
+    HEAPU8.set(ctx.getImageData(0, 0, width, height).data, out);
+    return 1;
+  } catch (e) {
+    return 0;  // a canvas larger than the browser allows
+  } finally {
+    canvas.width = canvas.height = 1;  // lets the browser drop the big backing store
+  }
 });
 // clang-format on
 
 namespace engine {
 namespace {
+
+// The largest picture drawn (4096 x 4096, 64 MB of pixels): far above any the
+// game asks for, well below what a page's memory and canvas can hold.
+constexpr int64_t kMaxPixels = int64_t(4096) * 4096;
 
 std::vector<std::function<void(int)>>& Waiting() {
   static std::vector<std::function<void(int)>> waiting;
@@ -195,6 +205,11 @@ Bitmap BrowserPictures::Rasterise(const std::filesystem::path& file, int width, 
   }
   if (image.width <= 0 || image.height <= 0) {
     if (error) *error = path + ": no pixels at that size";
+    return {};
+  }
+  if (int64_t(image.width) * image.height > kMaxPixels) {
+    if (error) *error = path + ": " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                        " pixels is more than a page's canvas may hold";
     return {};
   }
   image.pixels.resize(size_t(image.width) * size_t(image.height));

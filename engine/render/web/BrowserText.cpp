@@ -58,7 +58,10 @@ EM_JS(unsigned char*, pondra_text_render, (const char* text, const char* family,
     var x = align === 1 ? (w - width(l)) / 2 : align === 2 ? w - width(l) : 0;
     ctx.fillText(l, x, n * lineHeight + ascent);
   });
-  var data = ctx.getImageData(0, 0, w, h).data;
+  var data;
+  try { data = ctx.getImageData(0, 0, w, h).data; } catch (e) { data = null; }  // larger than a canvas may be
+  canvas.width = canvas.height = 1;  // lets the browser drop the big backing store
+  if (!data) { HEAP32[size >> 2] = 0; HEAP32[(size >> 2) + 1] = 0; return 0; }
   var out = _malloc(data.length);
   HEAPU8.set(data, out);
   HEAP32[size >> 2] = w;
