@@ -162,7 +162,7 @@ engine::Task PictureCheck(engine::World& w) {
     line["size_rule"] = {expectW, expectH};
     line["draw_ms"] = drawMs;
     drawn.push_back(line);
-    Preview(image, false);
+    if (name.find('@') == std::string::npos) Preview(image, false);  // the enlarged one would crowd the rest out
     if (!image.pixels.empty())
       pondra_check_picture_sample(s.file, reinterpret_cast<const unsigned char*>(image.pixels.data()), image.width,
                                   image.height);
