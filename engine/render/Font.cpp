@@ -41,6 +41,11 @@ std::shared_ptr<Font> Font::Load(const std::filesystem::path& file) {
   return font;
 }
 
+bool Font::Available(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec);
+}
+
 const std::vector<std::string>& Font::FallbackList() {
   static const std::vector<std::string> list = {
       "/usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf",

@@ -1,6 +1,8 @@
 // Fonts: a TrueType/OpenType file opened through SDL2_ttf at the pixel sizes
 // asked for. The default font is the first of a fallback list that exists on
-// the machine, Japanese-capable fonts first.
+// the machine, Japanese-capable fonts first. In the browser build a font is
+// one of the families the page bundles (subsets of the same files, see
+// web/subset_font.py), named by the file it was made from.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -17,18 +19,25 @@ class Font {
 public:
   // Null (and a warning in the log) when the file cannot be opened.
   static std::shared_ptr<Font> Load(const std::filesystem::path& file);
+  // Whether Load can open the file (the browser: whether the page bundles it).
+  static bool Available(const std::filesystem::path& file);
   // The first loadable font of FallbackList(); null only when none is.
   static std::shared_ptr<Font> Default();
   // VL PGothic, VL Gothic, other Japanese gothics, Noto CJK, Droid fallback,
-  // then DejaVu Sans.
+  // then DejaVu Sans (the browser: the page's bundled Japanese gothic).
   static const std::vector<std::string>& FallbackList();
 
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
+#if defined(__EMSCRIPTEN__)
+  // The page's CSS font family made from the file.
+  const std::string& family() const { return family_; }
+#else
   // The font at a pixel size (cached); null on failure.
   TTF_Font* AtSize(int pixels);
+#endif
   // Whether the font has a glyph for the Unicode code point.
   bool HasGlyph(char32_t codePoint);
   const std::filesystem::path& file() const { return file_; }
@@ -37,7 +46,12 @@ public:
 private:
   explicit Font(std::filesystem::path file);
   std::filesystem::path file_;
+#if defined(__EMSCRIPTEN__)
+  std::string family_;
+  std::map<char32_t, bool> glyphs_;
+#else
   std::map<int, TTF_Font*> sizes_;
+#endif
   uint64_t id_;
 };
 

@@ -1,4 +1,5 @@
-// Text pictures: UTF-8 strings rendered by SDL2_ttf into textures, cached by
+// Text pictures: UTF-8 strings rendered by SDL2_ttf (in the browser build by
+// the page's Canvas 2D, engine/render/web/BrowserText.h) into textures, cached by
 // text, font, pixel size, wrap width and alignment. Texts are rendered white
 // and tinted when drawn, so a colour change or a fade costs no new picture.
 // Entries unused for a while are dropped.
@@ -35,6 +36,8 @@ public:
   static constexpr long kKeepFrames = 300;  // 5 seconds at 60 frames per second
 
 private:
+  // The platform's rendering of one text (TextCache.cpp, web/TextCache.cpp).
+  static std::shared_ptr<Texture> Rasterise(std::string_view utf8, const TextStyle& style, Font& font);
   struct Entry {
     std::shared_ptr<Texture> texture;
     long lastUsed = 0;

@@ -1,5 +1,6 @@
-// Picture loading: PNG and SVG files through SDL2_image, kept in a cache by
-// file and size. SVG pictures are rasterised at the size asked for, so a
+// Picture loading: PNG and SVG files, kept in a cache by file and size (on
+// the desktop through SDL2_image, in the browser by the page's own image
+// decoder, see engine/render/web/BrowserPictures.h). SVG pictures are rasterised at the size asked for, so a
 // figure is drawn from pixels made for the screen it is shown on, and only
 // when its pixels are first needed: the size comes from the file's header.
 #pragma once
@@ -21,6 +22,9 @@ namespace engine {
 // reason in *error when given.
 std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width = 0, int height = 0,
                                      std::string* error = nullptr);
+
+// Whether the file's name ends in .svg (any case).
+bool IsSvgFile(const std::filesystem::path& file);
 
 // The pixel size LoadTexture gives an SVG file asked for at width x height,
 // read from the width and height of its <svg> element without rasterising;

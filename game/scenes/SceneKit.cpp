@@ -106,9 +106,8 @@ std::shared_ptr<engine::Font> EnglishFont() {
   static const std::shared_ptr<engine::Font> font = [] {
     static const char* candidates[] = {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf",
                                        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-    std::error_code ec;
     for (const char* file : candidates)
-      if (std::filesystem::is_regular_file(file, ec)) return engine::Font::Load(file);
+      if (engine::Font::Available(file)) return engine::Font::Load(file);
     return std::shared_ptr<engine::Font>();
   }();
   return font;

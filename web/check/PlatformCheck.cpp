@@ -19,6 +19,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/WorkerThread.h"
 #include "engine/render/web/BrowserText.h"
+#include "web/check/PictureCheck.h"
 #include "web/check/RenderCheck.h"
 #include "web/check/SoundCheck.h"
 
@@ -208,6 +209,7 @@ void Start() {
   w.Emplace<engine::AudioSystem>(w);
   pad->AddComponent<engine::AudioSource>();
   pad->AddComponent<CheckHost>()->StartTask(Probe(w));
+  pad->GetComponent<CheckHost>()->StartTask(web_check::PictureCheck(w));
   web_check::StartSoundCheck(w);  // the game's sounds decoded by the page (SoundCheck.cpp)
   web_check::StartRenderCheck(w, backend->renderer());  // WebGL read back (RenderCheck.cpp)
 

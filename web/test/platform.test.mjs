@@ -197,6 +197,100 @@ async function runLandscape(base) {
   return bench;
 }
 
+// Pictures and text drawn by the page (web/check/PictureCheck.cpp): the
+// game's SVG files preloaded, drawn at the desktop's sizes and colours, and
+// labels through the text cache. The desktop figures come from SDL2_image
+// and SDL2_ttf at the same sizes (coverage: the share of pixels with alpha
+// over half).
+const desktopPictures = {
+  "figures/1.svg": { size: [300, 300], coverage: 0.2319, colours: [[0xef, 0x44, 0x44, 255], [0x3a, 0x2e, 0x2a, 255]] },
+  "figures/10.svg": { size: [200, 200], coverage: 0.3641, colours: [] },
+  "ui/star.svg": { size: [128, 128], coverage: 0.3209, colours: [[0x3a, 0x2e, 0x2a, 255]] },
+  "bg/title_sky.svg": { size: [390, 845], coverage: 1, colours: [[0x63, 0xc2, 0xff, 255], [0xbf, 0xe8, 0x9a, 255]] },
+  "ui/button_start.svg": { size: [100, 100], coverage: 0.6792, colours: [[255, 255, 255, 255]] },
+  "figures/1.svg@1024": { size: [1024, 1024], coverage: 0.2320, colours: [[0xef, 0x44, 0x44, 255]] },
+};
+// [width, height] of each label on the desktop, in the order of the check.
+const desktopLabels = [[416, 104], [334, 46], [224, 56], [493, 96], [300, 288], [416, 122], [374, 54], [264, 66], [300, 126],
+                      [240, 42], [174, 49]];
+
+async function checkPictures(page, device) {
+  const pictureLine = (event) => (l) => l.ev === "web_pictures" && l.event === event;
+  const { lines } = await waitForLine(page, pictureLine("done"), "the pictures check");
+  const by = (event) => lines.find(pictureLine(event));
+  const pre = by("preloaded");
+  check(`${device}: every picture of the game is preloaded; a broken and a missing file are two warnings`, () => {
+    assert.equal(pre.game_files, 67);
+    assert.deepEqual([pre.failed, pre.ready_at_once, pre.ready, pre.again_at_once], [2, false, true, true]);
+    assert.deepEqual([pre.decoded_figure, pre.decoded_broken], [true, false]);
+    assert.deepEqual(pre.warnings.map((w) => w.replace(/:.*$/, "")).sort(), ["render", "render"]);
+    assert.ok(pre.warnings.some((w) => w.includes("broken.svg")) && pre.warnings.some((w) => w.includes("missing.svg")),
+              JSON.stringify(pre.warnings));
+  });
+  const drawn = by("drawn").samples;
+  console.log(`     ${device}: preloading ${pre.game_files + 2} pictures took ${pre.preload_ms.toFixed(1)} ms; drawing ` +
+              `the 22 figures at 512 x 512 ${by("drawn").figures_512_ms.toFixed(1)} ms; samples ` +
+              drawn.map((s) => `${s.file} ${s.draw_ms.toFixed(2)} ms`).join(", "));
+  check(`${device}: pictures are drawn at the desktop's sizes, with its coverage and fill colours`, () => {
+    assert.equal(by("drawn").figures_512, 22);
+    for (const s of drawn) {
+      const want = desktopPictures[s.file];
+      assert.deepEqual([s.width, s.height], want.size, s.file);
+      assert.deepEqual(s.size_rule, want.size, s.file);
+      assert.ok(Math.abs(s.coverage - want.coverage) < 0.01, `${s.file}: coverage ${s.coverage}, desktop ${want.coverage}`);
+      s.colours.forEach((c, i) => c.forEach((v, k) =>
+        assert.ok(Math.abs(v - want.colours[i][k]) <= 3, `${s.file} point ${i}: ${c} against ${want.colours[i]}`)));
+    }
+  });
+  check(`${device}: a picture too large for the page is no picture and a reason, not a crash`, () =>
+    assert.deepEqual([by("drawn").huge_empty, by("drawn").huge_error],
+                     [true, "/assets/figures/1.svg: 20000 x 20000 pixels is more than a page's canvas may hold"]));
+  const cache = by("cache");
+  check(`${device}: a cached figure is deferred until its pixels are read, then the same as drawn`, () => {
+    assert.deepEqual(cache.size, [300, 300]);
+    assert.deepEqual([cache.resident_before, cache.resident_after, cache.same_as_drawn, cache.same_again],
+                     [false, true, true, true]);
+    assert.deepEqual(cache.scaled, [150, 150]);
+  });
+  check(`${device}: a picture the page did not preload is transparent with a warning; a missing one is null`, () => {
+    assert.deepEqual([cache.late_null_before_file, cache.late_size, cache.late_inked, cache.missing_is_null],
+                     [true, [64, 64], 0, true]);
+    assert.ok(cache.warnings.some((w) => w.includes("late.svg") && w.includes("not preloaded")), JSON.stringify(cache.warnings));
+    assert.ok(cache.warnings.some((w) => w.includes("picture not found: figures/none.svg")), JSON.stringify(cache.warnings));
+  });
+  const text = by("text");
+  console.log(`     ${device}: ${text.labels.length} labels drawn by the page in ${text.labels_ms.toFixed(1)} ms`);
+  check(`${device}: labels in the bundled families come out near the desktop's sizes`, () => {
+    assert.deepEqual([text.font_failures, text.english_font, text.empty_is_null, text.unbundled_font], [0, true, true, true]);
+    text.labels.forEach((l, i) => {
+      const [w, h] = desktopLabels[i];
+      assert.ok(Math.abs(l.width - w) <= Math.max(4, 0.08 * w) && Math.abs(l.height - h) <= Math.max(4, 0.12 * h),
+                `${JSON.stringify(l.text)}: ${l.width} x ${l.height}, desktop ${w} x ${h}`);
+      assert.ok(l.inked > 0.1 * l.width * l.height / 4, JSON.stringify(l));
+      assert.equal(l.cached, true);
+    });
+    assert.equal(text.entries, desktopLabels.length);
+  });
+  check(`${device}: a text larger than a canvas may be is no picture and a warning, not a crash`, () => {
+    assert.equal(text.huge_is_null, true);
+    assert.ok(text.warnings.some((w) => w.startsWith("render: cannot render text")), JSON.stringify(text.warnings));
+  });
+  check(`${device}: the browser tells which glyphs each family has (the game's characters, not others)`, () =>
+    assert.deepEqual(text.glyphs, { "ja_ぽ": true, "ja_許": true, "ja_広": true, "ja_A": true, "ja_emoji": false, "en_A": true, "en_ぽ": false }));
+  // The drawn samples as PNG files, to set beside the desktop's.
+  const samples = await page.evaluate(() => Object.entries(Module.pondraPictureSamples || {}).map(([name, s]) => {
+    const canvas = document.createElement("canvas");
+    canvas.width = s.width;
+    canvas.height = s.height;
+    canvas.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(s.rgba), s.width, s.height), 0, 0);
+    return [name, canvas.toDataURL("image/png")];
+  }));
+  fs.mkdirSync(path.join(shots, "pictures"), { recursive: true });
+  for (const [name, url] of samples)
+    fs.writeFileSync(path.join(shots, "pictures", `${device}-${name.replace(/\//g, "-").replace(/\.svg/, "")}.png`),
+                     Buffer.from(url.split(",")[1], "base64"));
+}
+
 // The game's sounds decoded by the page (web/check/SoundCheck.cpp): their
 // clips against the synthesizer's own WAVs in build-web/synth/assets/sounds.
 function readWav(file) {
@@ -329,6 +423,7 @@ async function runPhone(base) {
     assert.ok(t.wrapped_height >= 2 * t.line_height, JSON.stringify(t));
     assert.equal(t.empty, 0);
   });
+  await checkPictures(page, "phone");
   await page.screenshot({ path: path.join(shots, "check-phone-text.png") });
   const renderBench = await checkRendering(page);
 
@@ -397,6 +492,7 @@ async function runTablet(base) {
   check("the tablet page gives a 1536 x 2048 English screen at density 2", () =>
     assert.deepEqual([start.width, start.height, start.density, start.language], [1536, 2048, 2, "English"]));
   await waitForLine(page, checkLine("ready"), "ready");
+  await checkPictures(page, "tablet");
   await page.screenshot({ path: path.join(shots, "check-tablet-text.png") });
   await context.close();
 }

@@ -3,10 +3,14 @@
 #if defined(__EMSCRIPTEN__)
 #include "engine/render/web/BrowserText.h"
 
+#include "engine/base/Log.h"
+
 #include <emscripten.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 // clang-format off
 // Lays out and draws the text; returns malloc'd RGBA bytes (null for none)
@@ -54,7 +58,10 @@ EM_JS(unsigned char*, pondra_text_render, (const char* text, const char* family,
     var x = align === 1 ? (w - width(l)) / 2 : align === 2 ? w - width(l) : 0;
     ctx.fillText(l, x, n * lineHeight + ascent);
   });
-  var data = ctx.getImageData(0, 0, w, h).data;
+  var data;
+  try { data = ctx.getImageData(0, 0, w, h).data; } catch (e) { data = null; }  // larger than a canvas may be
+  canvas.width = canvas.height = 1;  // lets the browser drop the big backing store
+  if (!data) { HEAP32[size >> 2] = 0; HEAP32[(size >> 2) + 1] = 0; return 0; }
   var out = _malloc(data.length);
   HEAPU8.set(data, out);
   HEAP32[size >> 2] = w;
@@ -67,9 +74,65 @@ EM_JS(int, pondra_text_font_ready, (const char* text, const char* family, int pi
   return document.fonts && document.fonts.check(font, UTF8ToString(text)) &&
          Array.from(document.fonts).some(function(f) { return f.family.split(String.fromCharCode(34)).join("") === UTF8ToString(family) && f.status === "loaded"; }) ? 1 : 0;
 });
+// Loads each family not in the page yet; pondra_text_fonts_loaded(id,
+// failures) runs when all have settled.
+EM_JS(void, pondra_text_load_fonts, (int id), {
+  var faces = [["Pondra", "pondra-font.woff2"], ["PondraEnglish", "pondra-font-english.woff2"],
+               ["PondraBlank", "pondra-font-blank.woff2"]];
+  var loaded = function(family) {
+    return Array.from(document.fonts).some(function(f) { return f.family.split(String.fromCharCode(34)).join("") === family && f.status === "loaded"; });
+  };
+  var failures = [];
+  Promise.all(faces.filter(function(f) { return !loaded(f[0]); }).map(function(f) {
+    return new FontFace(f[0], "url(" + f[1] + ")").load()
+      .then(function(face) { document.fonts.add(face); })
+      .catch(function(e) { failures.push(f[0] + " (" + f[1] + "): " + e); });
+  })).then(function() {
+    var text = failures.join("\n");
+    var size = lengthBytesUTF8(text) + 1;
+    var out = _malloc(size);
+    stringToUTF8(text, out, size);
+    _pondra_text_fonts_loaded(id, out);
+  });
+});
 // clang-format on
 
 namespace engine {
+namespace {
+std::map<int, std::function<void(int)>>& FontWaiters() {
+  static std::map<int, std::function<void(int)>> waiters;
+  return waiters;
+}
+}  // namespace
+}  // namespace engine
+
+extern "C" EMSCRIPTEN_KEEPALIVE void pondra_text_fonts_loaded(int id, char* failures) {
+  std::string text(failures);
+  std::free(failures);
+  int failed = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    engine::Log::Warning("render: cannot load the page's font " + text.substr(start, end - start));
+    ++failed;
+    start = end + 1;
+  }
+  auto& waiters = engine::FontWaiters();
+  auto it = waiters.find(id);
+  if (it == waiters.end()) return;
+  auto done = std::move(it->second);
+  waiters.erase(it);
+  if (done) done(failed);
+}
+
+namespace engine {
+
+void BrowserText::LoadFonts(std::function<void(int failed)> done) {
+  static int nextId = 1;
+  const int id = nextId++;
+  FontWaiters()[id] = std::move(done);
+  pondra_text_load_fonts(id);
+}
 
 BrowserText::Picture BrowserText::Render(std::string_view utf8, const BrowserTextStyle& style) {
   Picture picture;

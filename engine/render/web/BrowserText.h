@@ -6,6 +6,7 @@
 // build only.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,13 @@ public:
   static Picture Render(std::string_view utf8, const BrowserTextStyle& style);
   // Whether the page's bundled font is loaded and has a glyph for `utf8`.
   static bool FontReady(std::string_view utf8, const BrowserTextStyle& style);
+  // Loads the page's font families that are not loaded yet, from the files
+  // beside the page: "Pondra" (pondra-font.woff2, the Japanese gothic),
+  // "PondraEnglish" (pondra-font-english.woff2, the English labels' font)
+  // and "PondraBlank" (pondra-font-blank.woff2, which lets Font::HasGlyph ask
+  // the browser). `done` runs when they are in, with the number that could
+  // not be loaded (each a warning in the log).
+  static void LoadFonts(std::function<void(int failed)> done);
 };
 
 }  // namespace engine

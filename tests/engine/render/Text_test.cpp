@@ -22,6 +22,12 @@ TEST(Font, DefaultFontHasJapaneseGlyphs) {
   EXPECT_TRUE(font->HasGlyph(U'A'));
 }
 
+TEST(Font, AvailableOnlyForFontFilesThatExist) {
+  EXPECT_TRUE(engine::Font::Available(engine::Font::Default()->file()));
+  EXPECT_FALSE(engine::Font::Available("/usr/share/fonts/no-such-font.ttf"));
+  EXPECT_FALSE(engine::Font::Available(engine::Font::Default()->file().parent_path()));  // a folder
+}
+
 TEST(TextCache, RendersUtf8TextInWhite) {
   TextCache cache;
   auto tex = cache.Render("日本語 ABC", {nullptr, 32, 0, engine::TextAlign::Left});
@@ -52,6 +58,24 @@ TEST(TextCache, WrapsAtTheWidthAndAtLineBreaks) {
   EXPECT_LE(box->width(), 120);
   EXPECT_GE(box->height(), 3 * line->height());
   EXPECT_GE(broken->height(), 2 * line->height() - 2);
+}
+
+// The browser's text cache copies this rule: a text given a wrap width is as
+// wide as it when centred, right-aligned or of more than one line; a
+// left-aligned line that fits keeps its own width.
+TEST(TextCache, WrappedTextIsAsWideAsTheWrapWidthUnlessOneLeftAlignedLine) {
+  TextCache cache;
+  auto width = [&](const char* text, int wrap, engine::TextAlign align) {
+    auto t = cache.Render(text, {nullptr, 24, wrap, align});
+    return t ? t->width() : -1;
+  };
+  const int own = width("Hi", 0, engine::TextAlign::Left);
+  ASSERT_GT(own, 0);
+  EXPECT_EQ(width("Hi", 400, engine::TextAlign::Left), own);
+  EXPECT_EQ(width("Hi", 400, engine::TextAlign::Center), 400);
+  EXPECT_EQ(width("Hi", 400, engine::TextAlign::Right), 400);
+  EXPECT_EQ(width("Hi\nthere", 400, engine::TextAlign::Left), 400);
+  EXPECT_LT(width("Hi\nthere", 0, engine::TextAlign::Center), 400);
 }
 
 TEST(TextCache, SameRequestReusesThePictureUntilUnused) {

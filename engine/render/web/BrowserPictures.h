@@ -1,0 +1,41 @@
+// The game's pictures decoded by the browser: SVG (and PNG) files read from
+// the page's file system (where the page mounts the game's data, /assets),
+// decoded once by the browser's own image decoder, then drawn into a canvas
+// at the pixel size asked for and read back as straight-alpha RGBA. Browsers
+// decode images asynchronously, so the page preloads every picture before
+// the game starts; drawing a decoded picture is synchronous, which is what a
+// deferred texture needs when its pixels are first asked for. Browser build
+// only.
+#pragma once
+#include "engine/render/Texture.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// The page's decoded pictures, shared by every world of the page.
+class BrowserPictures {
+public:
+  // Starts decoding the files (paths in the page's file system); a file
+  // preloaded before is not read again. `done` runs once nothing is left to
+  // decode (at once when nothing was), with the number of files that could
+  // not be read or decoded so far (each one also a warning in the log).
+  static void Preload(const std::vector<std::filesystem::path>& files, std::function<void(int failed)> done = {});
+  // Every .svg and .png file under the folders, sorted; missing folders are
+  // skipped.
+  static std::vector<std::filesystem::path> PictureFilesUnder(const std::vector<std::filesystem::path>& roots);
+  // Whether no preload is still decoding.
+  static bool Ready();
+  // Whether the file was preloaded and decoded.
+  static bool Decoded(const std::filesystem::path& file);
+
+  // The picture at the size LoadTexture gives it (SVG: width x height with
+  // the aspect kept, as SvgPixelSize; 0 x 0 or PNG: its own size). Empty,
+  // with the reason in *error, when the file was not decoded.
+  static Bitmap Rasterise(const std::filesystem::path& file, int width, int height, std::string* error = nullptr);
+};
+
+}  // namespace engine
