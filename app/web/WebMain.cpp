@@ -16,6 +16,8 @@
 #include "engine/base/Log.h"
 #include "engine/base/web/BrowserStorage.h"
 #include "engine/core/World.h"
+#include "engine/render/web/BrowserPictures.h"
+#include "engine/render/web/BrowserText.h"
 #include "game/core/web/BrowserSoundLoading.h"
 #include "game/scenes/Game.h"
 
@@ -128,11 +130,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pondra_probe() {
 }
 
 int main() {
-  // The player's data first, then what the first frames need: the sounds
-  // (the play scenes' music follows while the title shows).
+  // The player's data first, then what the first frames need, side by side:
+  // the fonts, the pictures decoded by the browser and the sounds (the play
+  // scenes' music follows while the title shows).
   engine::BrowserStorage::Mount(kDataDir, [] {
+    auto waiting = std::make_shared<int>(3);
+    auto oneDone = [waiting] {
+      if (--*waiting == 0) Start();
+    };
+    engine::BrowserText::LoadFonts([oneDone](int) { oneDone(); });
+    engine::BrowserPictures::Preload(engine::BrowserPictures::PictureFilesUnder({kAssetsDir}),
+                                     [oneDone](int) { oneDone(); });
     Kavuri::Pondra::LoadBrowserSounds("sounds", std::string(kAssetsDir) + "/sounds",
-                                      [](const auto&) { Start(); });
+                                      [oneDone](const auto&) { oneDone(); });
   });
   return 0;  // the browser's event loop runs on
 }
