@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The browser build (Debian's Emscripten, offline) in build-web/.
-#   scripts/web.sh          build, then serve the page on 127.0.0.1 (PORT, default 8080)
+#   scripts/web.sh          build, then serve the game's page on 127.0.0.1 (PORT, default 8080)
 #   scripts/web.sh build    build only
-#   scripts/web.sh test     build, then run the browser test in headless Chromium
+#   scripts/web.sh test     build, then run the browser tests in headless Chromium:
+#                           the platform check page, then the game played by touch
 # Installs the missing Debian packages first (emscripten, node-acorn, chromium)
 # and the test's npm package (playwright-core, which drives /usr/bin/chromium).
 set -euo pipefail
@@ -20,21 +21,24 @@ emcmake cmake -S web -B build-web -G Ninja >/dev/null
 cmake --build build-web
 cp web/check.html web/index.html build-web/
 
-# Everything a page load fetches, compressed as the server sends it.
-size=$(cat build-web/platform_check.js build-web/platform_check.wasm build-web/check.html | gzip -9 | wc -c)
-font=$(wc -c < build-web/pondra-font.woff2)
-echo "build-web: platform_check page, script and wasm: $size bytes gzip-compressed, font $font bytes (woff2)"
-sounds=$(cat build-web/sounds/*.opus build-web/sounds/sounds.json | wc -c)
-echo "build-web: the game's sounds: $sounds bytes (Opus and their manifest, build-web/sounds/)"
+# Everything the game's page loads, each file compressed as the server sends it.
+gz() { local total=0 f; for f in "$@"; do total=$((total + $(gzip -9c "$f" | wc -c))); done; echo "$total"; }
+code=$(gz build-web/index.html build-web/pondra.js build-web/pondra.wasm)
+data=$(gz build-web/pondra.data)
+fonts=$(gz build-web/pondra-font*.woff2)
+sounds=$(gz build-web/sounds/*.opus build-web/sounds/sounds.json)
+echo "build-web: the game's page: $((code + data + fonts + sounds)) bytes gzip-compressed" \
+     "(page, script and wasm $code, pictures and configuration $data, fonts $fonts, sounds $sounds)"
 
 case "$mode" in
   build) ;;
   test)
     [ -d web/node_modules/playwright-core ] || (cd web && npm install --no-audit --no-fund)
     node web/test/platform.test.mjs build-web
+    node web/test/game.test.mjs build-web
     ;;
   serve)
-    echo "open http://127.0.0.1:${PORT:-8080}/check.html (Ctrl+C stops the server)"
+    echo "the game: http://127.0.0.1:${PORT:-8080}/ (the platform check: /check.html; Ctrl+C stops the server)"
     exec node web/serve.mjs build-web "${PORT:-8080}"
     ;;
   *) echo "usage: scripts/web.sh [build|test]" >&2; exit 2 ;;

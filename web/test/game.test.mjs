@@ -44,7 +44,7 @@ async function play(base, profile) {
   const probe = () => page.evaluate(() => JSON.parse(Module.ccall("pondra_probe", "string", [], [])));
   const finger = await touchScreen(context, page);
   const wait = (ms) => page.waitForTimeout(ms);
-  const has = async (test) => (await trace(page)).some(test);
+  const has = async (test, from = 0) => (await trace(page)).slice(from).some(test);
 
   // Presses whatever advert is up; true while one is.
   const handleAd = async (p) => {
@@ -54,21 +54,24 @@ async function play(base, profile) {
     return true;
   };
   // Waits for a trace line, closing adverts meanwhile.
-  const waitThroughAds = async (test, what, timeoutMs = 60000) => {
+  const waitThroughAds = async (test, what, timeoutMs = 60000, from = 0) => {
     const start = Date.now();
-    while (!(await has(test))) {
-      if (Date.now() - start > timeoutMs) await waitForLine(page, test, what, 0);
+    while (!(await has(test, from))) {
+      if (Date.now() - start > timeoutMs) await waitForLine(page, (l, i) => i >= from && test(l), what, 0);
       await handleAd(await probe());
       await wait(200);
     }
   };
+  // Presses a button once it stands still (a dialog pops in, a panel slides).
   const pressButton = async (name, timeoutMs = 30000) => {
     const start = Date.now();
+    let last = null;
     for (;;) {
       const p = await probe();
       if (!(await handleAd(p))) {
         const b = p.buttons.find((b) => b.name === name);
-        if (b) return finger.tap(b.x, b.y);
+        if (b && last && Math.hypot(b.x - last.x, b.y - last.y) < 0.5) return finger.tap(b.x, b.y);
+        last = b || null;
       }
       if (Date.now() - start > timeoutMs) throw new Error(`no ${name} to press: ${JSON.stringify(p.buttons)}`);
       await wait(200);
@@ -148,18 +151,14 @@ async function play(base, profile) {
   await shot("driving-chase");
   await pressButton("HornButton");
   await wait(800);
+  const beforeBack = (await trace(page)).length;
   await pressButton("BackButton");
   await pressButton("YesButton");
-  const backStart = Date.now();
-  for (;;) {
-    const lines = await trace(page);
-    const titles = lines.filter(sceneLoaded("Title")).length;
-    if (titles >= 2) break;
-    if (Date.now() - backStart > 60000) throw new Error("did not come back to the title");
-    await handleAd(await probe());
-    await wait(200);
-  }
-  await wait(2000);
+  await waitThroughAds(sceneLoaded("Title"), "the title again", 60000, beforeBack);
+  // An advert may stand between the scenes: the title's music starts once it has gone.
+  await waitThroughAds((l) => l.ev === "sound" && l.op === "bgm_play" && l.id === "title", "the title's music again",
+                       60000, beforeBack);
+  await wait(1500);
   await shot("title-again");
 
   const lines = await trace(page);
@@ -214,7 +213,7 @@ try {
     const r = await play(base, profile);
     check(`${profile.name}: the page with everything it loads is at most 1.5 MB compressed`, () =>
       assert.ok(r.bytes <= kMaxPageBytes, `${r.bytes} bytes: ${r.fetched.join(" ")}`));
-    console.log(`${profile.name}: ${r.bytes} bytes gzip (${r.fetched.join(" ")}); first title frame ${r.titleMs.toFixed(0)} ms ` +
+    console.log(`${profile.name}: ${r.bytes} bytes gzip in ${r.fetched.length} files; first title frame ${r.titleMs.toFixed(0)} ms ` +
                 `after the page's start; matching: ${r.drags} drags, frame work median ${r.frame.median.toFixed(2)} ms, ` +
                 `95th ${r.frame.p95.toFixed(2)} ms, max ${r.frame.max.toFixed(2)} ms over ${r.frame.n} frames; ` +
                 `animation frames median ${r.raf.median.toFixed(2)} ms, 95th ${r.raf.p95.toFixed(2)} ms`);
