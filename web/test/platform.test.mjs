@@ -5,78 +5,14 @@
 // kept across a reload, HTTP through fetch, the single-threaded workers, and
 // a touch drag arriving as the pointer in screen pixels. Fails loudly when
 // Chromium cannot start. Usage: node web/test/platform.test.mjs BUILD_DIR
-import { spawn } from "node:child_process";
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { check, cleanUp, fail, failed, openBrowser, startServer, trace, waitForLine, webDir } from "./harness.mjs";
 
-const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
-const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 const shots = path.join(buildDir, "test-screens");
 fs.mkdirSync(shots, { recursive: true });
-let failures = 0;
-
-function check(name, fn) {
-  try {
-    fn();
-    console.log(`ok   ${name}`);
-  } catch (e) {
-    failures++;
-    console.log(`FAIL ${name}\n     ${String(e.message).split("\n").join("\n     ")}`);
-  }
-}
-
-async function startServer() {
-  const server = spawn(process.execPath, [path.join(webDir, "serve.mjs"), buildDir, "0"], { stdio: ["ignore", "pipe", "inherit"] });
-  const base = await new Promise((resolve, reject) => {
-    let text = "";
-    server.stdout.on("data", (d) => {
-      text += d;
-      const m = text.match(/serving (http:\/\/127\.0\.0\.1:\d+\/)/);
-      if (m) resolve(m[1]);
-    });
-    server.on("exit", (code) => reject(new Error(`the page server ended (${code})`)));
-  });
-  return { server, base };
-}
-
-const userDataDirs = [];
-
-// A fresh profile each time; Chromium's sandbox stays on unless we run as
-// root, where it cannot start with it.
-async function openBrowser(profile) {
-  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "pondra-chromium-"));
-  userDataDirs.push(userDataDir);
-  const args = ["--enable-unsafe-swiftshader", "--disable-background-networking", "--disable-component-update",
-                "--disable-sync", "--no-first-run", "--disable-quic"];
-  try {
-    const context = await chromium.launchPersistentContext(userDataDir, {
-      executablePath: chromiumPath, headless: true, args, chromiumSandbox: process.getuid() !== 0, ...profile,
-    });
-    return { context, userDataDir };
-  } catch (e) {
-    console.error(`Chromium cannot start (${chromiumPath}): ${e.message.split("\n")[0]}`);
-    console.error("The browser test needs Chromium: apt-get install chromium");
-    process.exit(1);
-  }
-}
-
-async function trace(page) { return page.evaluate(() => (window.Module && Module.pondraTrace || []).map((l) => JSON.parse(l))); }
-
-async function waitForLine(page, test, what, timeoutMs = 30000) {
-  const start = Date.now();
-  for (;;) {
-    const lines = await trace(page);
-    const found = lines.find(test);
-    if (found) return { found, lines };
-    if (Date.now() - start > timeoutMs) throw new Error(`no ${what} in the page's trace after ${timeoutMs} ms:\n${lines.map((l) => JSON.stringify(l)).join("\n")}`);
-    await page.waitForTimeout(50);
-  }
-}
 
 const checkLine = (event) => (l) => l.ev === "web_check" && l.event === event;
 
@@ -497,7 +433,7 @@ async function runTablet(base) {
   await context.close();
 }
 
-const { server, base } = await startServer();
+const { server, base } = await startServer(buildDir);
 try {
   const { startMs, frameMs, stepMs, sounds, renderBench } = await runPhone(base);
   await runTablet(base);
@@ -514,14 +450,13 @@ try {
               `${sounds.firstMs} ms (title music decoded in ${sounds.titleDecodeMs.toFixed(0)} ms, the slowest effect in ` +
               `${sounds.longestEffectMs.toFixed(0)} ms), the other music ${sounds.laterMs} ms after`);
 } catch (e) {
-  failures++;
-  console.log(`FAIL ${e.message}`);
+  fail(e.message);
 } finally {
   server.kill();
-  for (const dir of userDataDirs) fs.rmSync(dir, { recursive: true, force: true });
+  cleanUp();
 }
-if (failures) {
-  console.log(`${failures} check(s) failed`);
+if (failed()) {
+  console.log(`${failed()} check(s) failed`);
   process.exit(1);
 }
 console.log("all browser checks passed");
