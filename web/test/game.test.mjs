@@ -14,7 +14,7 @@ import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import assert from "node:assert/strict";
-import { check, cleanUp, fail, failed, openBrowser, startServer, touchScreen, trace, waitForLine } from "./harness.mjs";
+import { check, openBrowser, runTests, touchScreen, trace, waitForLine } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || "build-web");
 const shots = path.join(buildDir, "test-screens");
@@ -207,8 +207,7 @@ async function play(base, profile) {
            raf: { median: median(raf), p95: percentile(raf, 0.95) } };
 }
 
-const { server, base } = await startServer(buildDir);
-try {
+await runTests(buildDir, async (base) => {
   for (const profile of profiles) {
     const r = await play(base, profile);
     check(`${profile.name}: the page with everything it loads is at most 1.5 MB compressed`, () =>
@@ -218,14 +217,4 @@ try {
                 `95th ${r.frame.p95.toFixed(2)} ms, max ${r.frame.max.toFixed(2)} ms over ${r.frame.n} frames; ` +
                 `animation frames median ${r.raf.median.toFixed(2)} ms, 95th ${r.raf.p95.toFixed(2)} ms`);
   }
-} catch (e) {
-  fail(e.stack || e.message);
-} finally {
-  server.kill();
-  cleanUp();
-}
-if (failed()) {
-  console.log(`${failed()} check(s) failed`);
-  process.exit(1);
-}
-console.log("the game played through in the browser");
+}, "the game played through in the browser");

@@ -28,6 +28,25 @@ export function check(name, fn) {
   }
 }
 
+// Serves buildDir, runs body(base) and reports: exits 1 when a check failed
+// or body threw, else prints `passed`.
+export async function runTests(buildDir, body, passed) {
+  const { server, base } = await startServer(buildDir);
+  try {
+    await body(base);
+  } catch (e) {
+    fail(e.stack || e.message);
+  } finally {
+    server.kill();
+    cleanUp();
+  }
+  if (failures) {
+    console.log(`${failures} check(s) failed`);
+    process.exit(1);
+  }
+  console.log(passed);
+}
+
 export async function startServer(buildDir) {
   const server = spawn(process.execPath, [path.join(webDir, "serve.mjs"), buildDir, "0"], { stdio: ["ignore", "pipe", "inherit"] });
   const base = await new Promise((resolve, reject) => {

@@ -8,7 +8,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { check, cleanUp, fail, failed, openBrowser, startServer, trace, waitForLine, webDir } from "./harness.mjs";
+import { check, openBrowser, runTests, trace, waitForLine, webDir } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const shots = path.join(buildDir, "test-screens");
@@ -433,8 +433,7 @@ async function runTablet(base) {
   await context.close();
 }
 
-const { server, base } = await startServer(buildDir);
-try {
+await runTests(buildDir, async (base) => {
   const { startMs, frameMs, stepMs, sounds, renderBench } = await runPhone(base);
   await runTablet(base);
   const landscapeBench = await runLandscape(base);
@@ -449,14 +448,4 @@ try {
   console.log(`sounds: ${sounds.bytes} bytes of Opus, ${sounds.wavBytes} bytes of WAV written; before the first frame ` +
               `${sounds.firstMs} ms (title music decoded in ${sounds.titleDecodeMs.toFixed(0)} ms, the slowest effect in ` +
               `${sounds.longestEffectMs.toFixed(0)} ms), the other music ${sounds.laterMs} ms after`);
-} catch (e) {
-  fail(e.message);
-} finally {
-  server.kill();
-  cleanUp();
-}
-if (failed()) {
-  console.log(`${failed()} check(s) failed`);
-  process.exit(1);
-}
-console.log("all browser checks passed");
+}, "all browser checks passed");
