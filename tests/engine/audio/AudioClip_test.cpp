@@ -95,7 +95,7 @@ TEST(AudioClip, DecodesEachSampleFormatToFloat) {
 
 TEST(AudioClip, RefusesWhatItCannotRead) {
   auto noData = Wav(1, 16, 1, {});
-  noData.resize(noData.size() - 8);  // drop the data chunk's header
+  noData.erase(noData.end() - 8, noData.end());  // drop the data chunk's header
   const struct {
     const char* name;
     std::vector<unsigned char> file;
@@ -200,7 +200,7 @@ TEST(AudioClip, StreamingDecodesWholeWhatItCannotStreamAndHearsSilenceWhereTheFi
   auto streamed = engine::AudioClip::Stream(cut);
   ASSERT_TRUE(streamed);
   const float before = streamed->At(frames / 4, 0);
-  bytes.resize(bytes.size() - size_t(frames));  // the last half of the samples
+  bytes.erase(bytes.end() - frames, bytes.end());  // the last half of the samples
   Write(cut, bytes);
   EXPECT_EQ(streamed->At(frames / 4, 0), before);
   EXPECT_EQ(streamed->At(frames - 1, 0), 0.0f);

@@ -6,9 +6,9 @@
 #include "engine/net/DurableWriter.h"
 #include "tests/support/TestWorld.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 
 using namespace engine;
 
@@ -18,7 +18,7 @@ TEST(JavaBridge, TheUserIdIsMadeOnceAndKeptInTheDataDirectory) {
   testing_support::TestWorld tw;
   auto helper = JavaBridge::Of(tw.world()).FindClass(JavaBridge::kAccessLogUtilityClass);
   std::string id = helper.CallStatic<std::string>("getUserId");
-  EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))) << id;
+  EXPECT_THAT(id, testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")) << id;
   EXPECT_EQ(helper.CallStatic<std::string>("getUserId"), id);
   DurableWriter::Of(tw.world()).Flush();
   EXPECT_EQ(ReadWholeFile(tw.dataDir() / JavaBridge::kUserIdFile), id + "\n");

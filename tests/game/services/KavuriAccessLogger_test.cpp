@@ -11,9 +11,9 @@
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestWorld.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 
 using Kavuri::Helper::KavuriAccessLogger::KavuriAccessLogger;
 using testing_support::LocalHttpServer;
@@ -83,7 +83,7 @@ TEST_F(AccessLoggerTest, TheFirstLaunchSendsOnceAndStoresTheLocalTimeOfTheSend) 
   world().StepFrames(1);
   EXPECT_EQ(log().Count("SendLog"), 1);
   std::string stored = world().prefs().GetString(kSendTime);
-  EXPECT_TRUE(std::regex_match(stored, std::regex("[0-9]{17}"))) << stored;
+  EXPECT_THAT(stored, testing::MatchesRegex("[0-9]{17}")) << stored;
   EXPECT_EQ(stored, KavuriAccessLogger::FormatLocalTime(Now()));
   WaitForTheAnswer(1);
 
@@ -226,7 +226,7 @@ TEST_F(AccessLoggerTest, AnUnparsableStoredTimeCountsAsNoneAndIsOverwritten) {
   }
   world().StepFrames(1);
   WaitForTheAnswer(1);
-  EXPECT_TRUE(std::regex_match(world().prefs().GetString(kSendTime), std::regex("[0-9]{17}")));
+  EXPECT_THAT(world().prefs().GetString(kSendTime), testing::MatchesRegex("[0-9]{17}"));
 }
 
 TEST_F(AccessLoggerTest, ASecondLaunchAtOnceSendsNoLog) {
