@@ -20,7 +20,8 @@ CanvasGroupState CanvasGroup::StateOf(const GameObject& object) {
   for (const Transform* t = &object.transform(); t; t = t->parent()) {
     bool stop = false;
     for (auto& c : t->gameObject()->components()) {
-      if (typeid(*c) != typeid(CanvasGroup)) continue;  // final class: no subclasses to miss
+      const Component& component = *c;
+      if (typeid(component) != typeid(CanvasGroup)) continue;  // final class: no subclasses to miss
       auto* g = static_cast<const CanvasGroup*>(c.get());
       if (!g->enabled() || g->destroyed()) continue;
       s.alpha *= g->alpha;

@@ -18,8 +18,10 @@ struct UiLayoutAccess {
     // RectTransform is final: its type_info identifies it. Comparing the
     // addresses is the fast path; Of() is the exact answer when it misses.
     static const std::type_info* const kType = &typeid(RectTransform);
-    for (auto& c : o.components())
-      if (&typeid(*c) == kType && !c->destroyed()) return static_cast<RectTransform*>(c.get());
+    for (auto& c : o.components()) {
+      const Component& component = *c;
+      if (&typeid(component) == kType && !c->destroyed()) return static_cast<RectTransform*>(c.get());
+    }
     return RectTransform::Of(o);
   }
 
