@@ -5,10 +5,7 @@
 #include "engine/net/AdNetwork.h"
 #include "engine/ui/Button.h"
 #include "engine/world2d/Camera.h"
-#include "engine/world2d/Collider2D.h"
 #include "engine/input/InputSystem.h"
-#include "engine/ui/RectTransform.h"
-#include "engine/world3d/Billboard3D.h"
 #include "engine/world3d/SplineFollower.h"
 #include "engine/world3d/Spline.h"
 #include "game/driving/Car.h"
@@ -23,7 +20,6 @@
 namespace pondra_app {
 
 using engine::Vec2;
-using Kavuri::Pondra::Draggable;
 using Kavuri::Pondra::MatchingController;
 using Kavuri::Pondra::MatchingItem;
 using Kavuri::Pondra::ShapeSnapTarget;

@@ -1,8 +1,8 @@
 // Text pictures: UTF-8 strings rendered by SDL2_ttf (in the browser build by
-// the page's Canvas 2D, engine/render/web/BrowserText.h) into textures, cached by
-// text, font, pixel size, wrap width and alignment. Texts are rendered white
-// and tinted when drawn, so a colour change or a fade costs no new picture.
-// Entries unused for a while are dropped.
+// the page's Canvas 2D, engine/render/web/BrowserText.h) into textures,
+// cached by text, font, pixel size, wrap width and alignment. Texts are
+// rendered white and tinted when drawn, so a colour change or a fade costs no
+// new picture. Entries unused for a while are dropped.
 #pragma once
 #include "engine/render/Font.h"
 #include "engine/render/Texture.h"

@@ -1,8 +1,9 @@
 // Picture loading: PNG and SVG files, kept in a cache by file and size (on
 // the desktop through SDL2_image, in the browser by the page's own image
-// decoder, see engine/render/web/BrowserPictures.h). SVG pictures are rasterised at the size asked for, so a
-// figure is drawn from pixels made for the screen it is shown on, and only
-// when its pixels are first needed: the size comes from the file's header.
+// decoder, see engine/render/web/BrowserPictures.h). SVG pictures are
+// rasterised at the size asked for, so a figure is drawn from pixels made
+// for the screen it is shown on, and only when its pixels are first needed:
+// the size comes from the file's header.
 #pragma once
 #include "engine/base/Assets.h"
 #include "engine/render/Sprite.h"

@@ -198,8 +198,8 @@ async function play(base, profile) {
 
   let bytes = 0;
   for (const file of fetched) {
-    const local = [path.join(buildDir, "." + (file.endsWith("/") ? file + "index.html" : file))].find((f) => fs.existsSync(f));
-    if (local && fs.statSync(local).isFile()) bytes += zlib.gzipSync(fs.readFileSync(local), { level: 9 }).length;
+    const local = path.join(buildDir, "." + (file.endsWith("/") ? file + "index.html" : file));
+    if (fs.existsSync(local) && fs.statSync(local).isFile()) bytes += zlib.gzipSync(fs.readFileSync(local), { level: 9 }).length;
   }
   const work = roundFrames;
   return { titleMs, drags, bytes, fetched: [...fetched].sort(),

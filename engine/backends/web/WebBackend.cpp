@@ -141,8 +141,7 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   pondra_size_canvas(canvasSelector.c_str(), fit.canvasWidth(), fit.canvasHeight());
   const DeviceProfile& d = world.device();
   backend->renderer_ = WebGlRenderer::Create(canvasSelector, d.width, d.height);
-  if (backend->renderer_)
-    backend->renderer_->SetPlacement(fit.canvasWidth(), fit.canvasHeight(), fit.scale(), fit.offsetX(), fit.offsetY());
+  backend->Place();
   const char* c = backend->canvas_.c_str();
   emscripten_set_touchstart_callback(c, nullptr, EM_TRUE, &OnTouch);
   emscripten_set_touchmove_callback(c, nullptr, EM_TRUE, &OnTouch);
@@ -193,6 +192,10 @@ void WebBackend::OnPointer(int phase, int finger, double cssX, double cssY) {
 void WebBackend::OnResize() {
   fit_ = PageFit(world_.device(), MeasurePage());
   pondra_size_canvas(canvas_.c_str(), fit_.canvasWidth(), fit_.canvasHeight());
+  Place();
+}
+
+void WebBackend::Place() {
   if (renderer_)
     renderer_->SetPlacement(fit_.canvasWidth(), fit_.canvasHeight(), fit_.scale(), fit_.offsetX(), fit_.offsetY());
 }

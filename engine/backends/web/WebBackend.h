@@ -55,6 +55,8 @@ public:
 
 private:
   WebBackend(World& world, std::string canvas, PageFit fit);
+  // Puts the screen where fit_ says in the canvas.
+  void Place();
   World& world_;
   std::string canvas_;
   PageFit fit_;

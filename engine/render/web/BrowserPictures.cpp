@@ -187,21 +187,20 @@ Bitmap BrowserPictures::Rasterise(const std::filesystem::path& file, int width, 
   }
   // SDL2_image's rule for a sized SVG, in the same float arithmetic: the
   // largest scale that fits the box, the size rounded up, drawn from the top
-  // left at that scale.
+  // left at that scale. The size is the one SvgPixelSize promised a deferred
+  // texture when the file states it, else the decoded picture's.
   float scale = 1.0f;
-  if (IsSvgFile(file)) {
+  const bool svg = IsSvgFile(file);
+  if (svg) {
     const float w = float(natural[0]), h = float(natural[1]);
     if (width > 0 && height > 0) scale = std::min(float(width) / w, float(height) / h);
     else if (width > 0) scale = float(width) / w;
     else if (height > 0) scale = float(height) / h;
   }
   Bitmap image;
-  image.width = int(std::ceil(float(natural[0]) * scale));
-  image.height = int(std::ceil(float(natural[1]) * scale));
-  int known[2] = {0, 0};
-  if (IsSvgFile(file) && SvgPixelSize(file, width, height, &known[0], &known[1])) {
-    image.width = known[0];  // the size a deferred texture was promised
-    image.height = known[1];
+  if (!svg || !SvgPixelSize(file, width, height, &image.width, &image.height)) {
+    image.width = int(std::ceil(float(natural[0]) * scale));
+    image.height = int(std::ceil(float(natural[1]) * scale));
   }
   if (image.width <= 0 || image.height <= 0) {
     if (error) *error = path + ": no pixels at that size";

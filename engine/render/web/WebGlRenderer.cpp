@@ -456,14 +456,7 @@ Bitmap WebGlRenderer::ReadPixels() const {
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(areaX_, areaY_, areaW_, areaH_, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
   // GL's rows run up from the bottom; ours from the top.
-  std::vector<Rgba8> row(static_cast<size_t>(areaW_));
-  for (int y = 0; y < areaH_ / 2; ++y) {
-    Rgba8* a = out.Row(y);
-    Rgba8* b = out.Row(areaH_ - 1 - y);
-    std::copy(a, a + areaW_, row.begin());
-    std::copy(b, b + areaW_, a);
-    std::copy(row.begin(), row.end(), b);
-  }
+  for (int y = 0; y < areaH_ / 2; ++y) std::swap_ranges(out.Row(y), out.Row(y) + areaW_, out.Row(areaH_ - 1 - y));
   return out;
 }
 
