@@ -23,6 +23,30 @@ void Image::SetNativeSize() {
   rt->SetSizeDelta(sprite->pixelSize() / ppu);
 }
 
+Image::SliceGrid Image::SlicedGrid(const Rect& r) const {
+  const Texture* tex = sprite->texture().get();
+  const float u0 = sprite->u0(), u1 = sprite->u1(), v0 = sprite->v0(), v1 = sprite->v1();
+  const SpriteBorder& b = sprite->border();
+  float ppu = sprite->pixelsPerUnit() / ReferencePixelsPerUnit(*this);
+  float L = b.left / ppu, R = b.right / ppu, B = b.bottom / ppu, T = b.top / ppu;
+  // A rectangle smaller than its borders shrinks them alike.
+  if (L + R > r.width && L + R > 0) {
+    float k = r.width / (L + R);
+    L *= k;
+    R *= k;
+  }
+  if (B + T > r.height && B + T > 0) {
+    float k = r.height / (B + T);
+    B *= k;
+    T *= k;
+  }
+  const float tw = float(tex->width()), th = float(tex->height());
+  return SliceGrid{{r.x, r.x + L, r.xMax() - R, r.xMax()},
+                   {r.y, r.y + B, r.yMax() - T, r.yMax()},
+                   {u0, u0 + b.left / tw, u1 - b.right / tw, u1},
+                   {v1, v1 - b.bottom / th, v0 + b.top / th, v0}};  // vs: bottom to top
+}
+
 void Image::OnPopulateMesh(UiMesh& mesh) {
   Rect r = mesh.rect();
   const Color c = drawColor();
@@ -32,29 +56,12 @@ void Image::OnPopulateMesh(UiMesh& mesh) {
   }
   const Texture* tex = sprite->texture().get();
   const float u0 = sprite->u0(), u1 = sprite->u1(), v0 = sprite->v0(), v1 = sprite->v1();
-  const SpriteBorder& b = sprite->border();
-  if (type == Type::Sliced && !b.empty()) {
-    float ppu = sprite->pixelsPerUnit() / ReferencePixelsPerUnit(*this);
-    float L = b.left / ppu, R = b.right / ppu, B = b.bottom / ppu, T = b.top / ppu;
-    // A rectangle smaller than its borders shrinks them alike.
-    if (L + R > r.width && L + R > 0) {
-      float k = r.width / (L + R);
-      L *= k;
-      R *= k;
-    }
-    if (B + T > r.height && B + T > 0) {
-      float k = r.height / (B + T);
-      B *= k;
-      T *= k;
-    }
-    const float tw = float(tex->width()), th = float(tex->height());
-    const float xs[4] = {r.x, r.x + L, r.xMax() - R, r.xMax()};
-    const float ys[4] = {r.y, r.y + B, r.yMax() - T, r.yMax()};
-    const float us[4] = {u0, u0 + b.left / tw, u1 - b.right / tw, u1};
-    const float vs[4] = {v1, v1 - b.bottom / th, v0 + b.top / th, v0};  // bottom to top
+  if (type == Type::Sliced && !sprite->border().empty()) {
+    const SliceGrid g = SlicedGrid(r);
     for (int j = 0; j < 3; ++j)
       for (int i = 0; i < 3; ++i)
-        mesh.AddRect(tex, {xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]}, us[i], vs[j + 1], us[i + 1], vs[j], c);
+        mesh.AddRect(tex, {g.xs[i], g.ys[j], g.xs[i + 1] - g.xs[i], g.ys[j + 1] - g.ys[j]}, g.us[i], g.vs[j + 1], g.us[i + 1],
+                     g.vs[j], c);
     return;
   }
   if (preserveAspect) {

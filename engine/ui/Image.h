@@ -21,6 +21,16 @@ public:
   void SetNativeSize();
 
   void OnPopulateMesh(UiMesh& mesh) override;
+
+protected:
+  // The 9-slice grid of a sliced sprite over `r`: the four column edges xs
+  // and row edges ys (bottom to top) with their texture coordinates us and vs.
+  // Borders wider or taller than the rectangle shrink alike.
+  struct SliceGrid {
+    float xs[4], ys[4], us[4], vs[4];
+  };
+  // Needs a sprite with a texture and a non-empty border.
+  SliceGrid SlicedGrid(const Rect& r) const;
 };
 
 }  // namespace engine

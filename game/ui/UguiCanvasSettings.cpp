@@ -48,33 +48,16 @@ void UguiCanvasSettings::ShowWithAnimation(float delay, CompleteHandler complete
   auto* frame = settingFrameRT.get();
   auto* frameCG = settingFrameCG.get();
   if (!frame || !frameCG) return;
-  world()
-      .tweens()
-      .Sequence()
-      .Append(engine::AnchorPosYTo(*frame, kFrameAboveY, 0))
-      .Join(engine::FadeTo(*frameCG, 0, 0))
-      .AppendInterval(delay)
-      .Append(engine::AnchorPosYTo(*frame, kFrameRestY, kSlideSeconds))
-      .Join(engine::FadeTo(*frameCG, 1, kSlideSeconds))
+  SlideFrameIn(*frame, *frameCG, delay)
       .OnComplete([completeHandler] {
         if (completeHandler) completeHandler();
       })
-      .SetAutoKill(true)
-      .SetLink(lifeToken())
       .Play();
 }
 
 void UguiCanvasSettings::HideWithAnimation(float delay, CompleteHandler completeHandler) {
-  auto& tweens = world().tweens();
   if (auto* frame = creditFrameRT.get())
-    if (auto* frameCG = creditFrameCG.get())
-      tweens.Sequence()
-          .AppendInterval(delay)
-          .Append(engine::AnchorPosYTo(*frame, kFrameAboveY, kSlideSeconds))
-          .Join(engine::FadeTo(*frameCG, 0, kHideFadeSeconds))
-          .SetAutoKill(true)
-          .SetLink(lifeToken())
-          .Play();
+    if (auto* frameCG = creditFrameCG.get()) SlideFrameOut(*frame, *frameCG, delay).Play();
   auto* frame = settingFrameRT.get();
   auto* frameCG = settingFrameCG.get();
   engine::Ref<UguiCanvasSettings> self(this);
@@ -90,14 +73,7 @@ void UguiCanvasSettings::HideWithAnimation(float delay, CompleteHandler complete
     close();
     return;
   }
-  tweens.Sequence()
-      .AppendInterval(delay)
-      .Append(engine::AnchorPosYTo(*frame, kFrameAboveY, kSlideSeconds))
-      .Join(engine::FadeTo(*frameCG, 0, kHideFadeSeconds))
-      .OnComplete(close)
-      .SetAutoKill(true)
-      .SetLink(lifeToken())
-      .Play();
+  SlideFrameOut(*frame, *frameCG, delay).OnComplete(close).Play();
 }
 
 void UguiCanvasSettings::SetParameter(bool music, bool se) {
@@ -127,16 +103,31 @@ void UguiCanvasSettings::ActionCreditOpen() {
   auto* frame = creditFrameRT.get();
   auto* frameCG = creditFrameCG.get();
   if (!frame || !frameCG) return;
-  world()
+  SlideFrameIn(*frame, *frameCG, 0).Play();
+}
+
+engine::Sequence UguiCanvasSettings::SlideFrameIn(engine::RectTransform& frame, engine::CanvasGroup& group, float delay) {
+  return world()
       .tweens()
       .Sequence()
-      .Append(engine::AnchorPosYTo(*frame, kFrameAboveY, 0))
-      .Join(engine::FadeTo(*frameCG, 0, 0))
-      .Append(engine::AnchorPosYTo(*frame, kFrameRestY, kSlideSeconds))
-      .Join(engine::FadeTo(*frameCG, 1, kSlideSeconds))
+      .Append(engine::AnchorPosYTo(frame, kFrameAboveY, 0))
+      .Join(engine::FadeTo(group, 0, 0))
+      .AppendInterval(delay)
+      .Append(engine::AnchorPosYTo(frame, kFrameRestY, kSlideSeconds))
+      .Join(engine::FadeTo(group, 1, kSlideSeconds))
       .SetAutoKill(true)
-      .SetLink(lifeToken())
-      .Play();
+      .SetLink(lifeToken());
+}
+
+engine::Sequence UguiCanvasSettings::SlideFrameOut(engine::RectTransform& frame, engine::CanvasGroup& group, float delay) {
+  return world()
+      .tweens()
+      .Sequence()
+      .AppendInterval(delay)
+      .Append(engine::AnchorPosYTo(frame, kFrameAboveY, kSlideSeconds))
+      .Join(engine::FadeTo(group, 0, kHideFadeSeconds))
+      .SetAutoKill(true)
+      .SetLink(lifeToken());
 }
 
 }  // namespace Kavuri::Pondra

@@ -9,6 +9,7 @@
 namespace engine {
 class CanvasGroup;
 class RectTransform;
+class Sequence;
 }  // namespace engine
 
 namespace Kavuri::Pondra {
@@ -48,6 +49,11 @@ public:
 
 private:
   static void SetPage(engine::CanvasGroup* page, bool shown);
+  // A page frame's slide from above to its resting place, fading in, after
+  // `delay`; and its slide back up, fading out. Linked and auto-killed, not
+  // yet playing.
+  engine::Sequence SlideFrameIn(engine::RectTransform& frame, engine::CanvasGroup& group, float delay);
+  engine::Sequence SlideFrameOut(engine::RectTransform& frame, engine::CanvasGroup& group, float delay);
 
   engine::Ref<engine::RectTransform> settingFrameRT;  // "Settings/FitArea/Frame"
   engine::Ref<engine::RectTransform> creditFrameRT;   // "Credit/FitArea/Frame"

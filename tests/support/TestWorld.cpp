@@ -88,4 +88,11 @@ std::vector<nlohmann::json> TestWorld::TraceOf(std::string_view kind) const {
   return out;
 }
 
+int TestWorld::SoundEffectsPlayed(std::string_view id) const {
+  int n = 0;
+  for (auto& l : trace_)
+    if (l.value("ev", "") == "sound" && l.value("op", "") == "se_play" && l.value("id", "") == id) ++n;
+  return n;
+}
+
 }  // namespace testing_support

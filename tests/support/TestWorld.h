@@ -71,6 +71,9 @@ public:
   LogCapture& log() { return log_; }
   const std::vector<nlohmann::json>& trace() const { return trace_; }
   std::vector<nlohmann::json> TraceOf(std::string_view kind) const;
+  // Times the sound effect `id` reached the audio layer so far (its
+  // "se_play" trace lines; a sound is traced when its frame is mixed).
+  int SoundEffectsPlayed(std::string_view id) const;
 
   void StepFrames(int frames) { world_->StepFrames(frames); }
   void StepSeconds(double seconds) { world_->StepSeconds(seconds); }

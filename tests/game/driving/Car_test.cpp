@@ -58,10 +58,7 @@ protected:
   // Sounds reach the audio layer (and the trace) when the frame is mixed.
   int Played(const std::string& id) {
     world.StepFrames(1);
-    int n = 0;
-    for (auto& line : game.TraceOf("sound"))
-      if (line["op"] == "se_play" && line["id"] == id) ++n;
-    return n;
+    return game.SoundEffectsPlayed(id);
   }
   void Crash(Car* car, GameObject* other, Vec3 contactWorld) {
     Collision3D c;

@@ -48,10 +48,7 @@ protected:
     return n;
   }
   int Played(const std::string& id) {
-    int n = 0;
-    for (auto& line : game.TraceOf("sound"))
-      if (line["op"] == "se_play" && line["id"] == id) ++n;
-    return n;
+    return game.SoundEffectsPlayed(id);
   }
   bool Active(const char* name) {
     for (auto* c : world.FindObjectsOfType<Camera>(true))

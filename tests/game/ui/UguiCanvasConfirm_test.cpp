@@ -34,10 +34,7 @@ protected:
   bool takesTouches() { return dialog->GetComponent<GraphicRaycaster>()->enabled(); }
   int Played(const std::string& id) {
     world.StepFrames(1);
-    int n = 0;
-    for (auto& line : game.TraceOf("sound"))
-      if (line["op"] == "se_play" && line["id"] == id) ++n;
-    return n;
+    return game.SoundEffectsPlayed(id);
   }
   void Open() {
     dialog->ShowWithAnimation(0);
