@@ -47,6 +47,22 @@ std::unique_ptr<engine::World> DrivingWorld(bool chase, int width = 540, int hei
   return world;
 }
 
+// One step and one frame drawn by a software renderer of the given size per
+// iteration. Returns the renderer, or null (the run skipped) without one.
+std::unique_ptr<engine::Renderer> StepAndDraw(benchmark::State& state, engine::World& world, int width, int height) {
+  auto renderer = engine::Renderer::CreateSoftware(width, height);
+  if (!renderer) {
+    state.SkipWithError("no software renderer");
+    return nullptr;
+  }
+  auto& render = engine::RenderSystem::Of(world);
+  for (auto _ : state) {
+    world.Step(1.0 / 60.0);
+    render.Render(*renderer);
+  }
+  return renderer;
+}
+
 void BM_DrivingUpdate(benchmark::State& state) {
   auto world = DrivingWorld(state.range(0) != 0);
   for (auto _ : state) world->Step(1.0 / 60.0);
@@ -55,16 +71,9 @@ BENCHMARK(BM_DrivingUpdate)->ArgName("chase")->Arg(0)->Arg(1)->Unit(benchmark::k
 
 void BM_DrivingUpdateAndDraw540x960(benchmark::State& state) {
   auto world = DrivingWorld(state.range(0) != 0);
-  auto renderer = engine::Renderer::CreateSoftware(540, 960);
-  if (!renderer) {
-    state.SkipWithError("no software renderer");
-    return;
-  }
-  auto& render = engine::RenderSystem::Of(*world);
-  for (auto _ : state) {
-    world->Step(1.0 / 60.0);
-    render.Render(*renderer);
-  }
+  auto renderer = StepAndDraw(state, *world, 540, 960);
+  if (!renderer) return;
+  const auto& render = engine::RenderSystem::Of(*world);
   const auto& stats = engine::World3DPass::Of(*world).stats();
   state.counters["faces"] = stats.faces;
   state.counters["cutouts"] = stats.billboards;
@@ -77,16 +86,7 @@ BENCHMARK(BM_DrivingUpdateAndDraw540x960)->ArgName("chase")->Arg(0)->Arg(1)->Uni
 // The same on a full-size phone screen, for comparison with the other frame benches.
 void BM_DrivingUpdateAndDraw1080x1920(benchmark::State& state) {
   auto world = DrivingWorld(false, 1080, 1920);
-  auto renderer = engine::Renderer::CreateSoftware(1080, 1920);
-  if (!renderer) {
-    state.SkipWithError("no software renderer");
-    return;
-  }
-  auto& render = engine::RenderSystem::Of(*world);
-  for (auto _ : state) {
-    world->Step(1.0 / 60.0);
-    render.Render(*renderer);
-  }
+  StepAndDraw(state, *world, 1080, 1920);
 }
 BENCHMARK(BM_DrivingUpdateAndDraw1080x1920)->Unit(benchmark::kMicrosecond);
 

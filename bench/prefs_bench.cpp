@@ -11,17 +11,27 @@
 
 namespace {
 
-void BM_PrefsSave(benchmark::State& state) {
-  engine::Log::SetEcho(false);
+// A scratch folder of this process, removed when the bench ends.
+std::filesystem::path BenchDir() {
   auto dir = std::filesystem::temp_directory_path() / ("pondra-prefs-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
+  return dir;
+}
+
+void Fill(engine::PrefStore& store, int keys) {
+  for (int i = 0; i < keys; ++i) {
+    std::string key = "key";
+    key += std::to_string(i);
+    store.SetInt(key, i);
+  }
+}
+
+void BM_PrefsSave(benchmark::State& state) {
+  engine::Log::SetEcho(false);
+  const auto dir = BenchDir();
   {
     engine::PrefStore store(dir / "prefs.json");
-    for (int i = 0; i < state.range(0); ++i) {
-      std::string key = "key";
-      key += std::to_string(i);
-      store.SetInt(key, i);
-    }
+    Fill(store, int(state.range(0)));
     for (auto _ : state) benchmark::DoNotOptimize(store.Save());
     state.SetComplexityN(state.range(0));
   }
@@ -31,15 +41,10 @@ BENCHMARK(BM_PrefsSave)->Arg(10)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchm
 
 void BM_PrefsLoad(benchmark::State& state) {
   engine::Log::SetEcho(false);
-  auto dir = std::filesystem::temp_directory_path() / ("pondra-prefs-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const auto dir = BenchDir();
   {
     engine::PrefStore store(dir / "prefs.json");
-    for (int i = 0; i < state.range(0); ++i) {
-      std::string key = "key";
-      key += std::to_string(i);
-      store.SetInt(key, i);
-    }
+    Fill(store, int(state.range(0)));
     store.Save();
     for (auto _ : state) benchmark::DoNotOptimize(store.Load());
   }

@@ -4,42 +4,26 @@
 #include "engine/base/Log.h"
 #include "engine/base/Prefs.h"
 #include "fuzz/FuzzCheck.h"
-
-#include <unistd.h>
+#include "fuzz/FuzzScratch.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 namespace fs = std::filesystem;
 
 const fs::path& Dir() {
-  static const fs::path dir = [] {
-    engine::Log::SetEcho(false);
-    // Memory-backed when the machine has it: every save syncs, and a disk
-    // would make the sync, not the code, the cost of an input.
-    std::error_code ec;
-    fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
-                                                                                        : fs::temp_directory_path();
-    auto d = base / ("pondra-fuzz-prefs-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    std::atexit([] { fs::remove_all(Dir()); });
-    return d;
-  }();
-  return dir;
+  static const fuzz::ScratchDir scratch = (engine::Log::SetEcho(false), fuzz::ScratchDir("pondra-fuzz-prefs"));
+  return scratch.path();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fs::path file = Dir() / "prefs.json";
-  {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-  }
+  fuzz::WriteInput(file, data, size);
   engine::PrefStore store(file, {.maxKeys = 1000, .maxFileBytes = 1 << 16});
   if (fs::exists(file)) {  // it loaded (a bad file is moved aside)
     FUZZ_CHECK(store.keyCount() <= 1000);

@@ -7,37 +7,19 @@
 #include "engine/core/World.h"
 #include "engine/net/RemoteConfigClient.h"
 #include "fuzz/FuzzCheck.h"
-
-#include <unistd.h>
+#include "fuzz/FuzzScratch.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 namespace {
 namespace fs = std::filesystem;
 
 const fs::path& Dir() {
-  static const fs::path dir = [] {
-    engine::Log::SetEcho(false);
-    // Memory-backed when the machine has it: every save syncs, and a disk
-    // would make the sync, not the code, the cost of an input.
-    std::error_code ec;
-    fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
-                                                                                        : fs::temp_directory_path();
-    auto d = base / ("pondra-fuzz-rc-" + std::to_string(::getpid()));
-    fs::create_directories(d / "data");
-    std::atexit([] { fs::remove_all(Dir()); });
-    return d;
-  }();
-  return dir;
-}
-
-void Write(const fs::path& file, const std::uint8_t* data, std::size_t size) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  static const fuzz::ScratchDir scratch = (engine::Log::SetEcho(false), fuzz::ScratchDir("pondra-fuzz-rc", "data"));
+  return scratch.path();
 }
 
 void ReadSomeKeys(const engine::RemoteConfigClient& c) {
@@ -56,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path reply = Dir() / "reply.json";
   std::error_code ec;
   for (auto& e : fs::directory_iterator(dataDir, ec)) fs::remove_all(e.path(), ec);
-  Write(dataDir / "remote_config.json", data, size);
-  Write(reply, data, size);
+  fuzz::WriteInput(dataDir / "remote_config.json", data, size);
+  fuzz::WriteInput(reply, data, size);
 
   engine::WorldConfig config;
   config.dataDir = dataDir;

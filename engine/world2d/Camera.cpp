@@ -10,8 +10,9 @@
 
 namespace engine {
 
-Vec3 CameraView::WorldToScreen(Vec3 world) const {
-  Vec3 local = inverse * (world - position);
+Vec3 CameraView::WorldToScreen(Vec3 world) const { return LocalToScreen(WorldToLocal(world)); }
+
+Vec3 CameraView::LocalToScreen(Vec3 local) const {
   float nx, ny;
   if (orthographic) {
     nx = local.x / (halfHeight * aspect);

@@ -31,6 +31,10 @@ struct CameraView {
   float nearClip = 0.3f;
   // World point to screen pixels; z is the distance in front of the camera.
   Vec3 WorldToScreen(Vec3 world) const;
+  // World point to the camera's own axes (+z ahead).
+  Vec3 WorldToLocal(Vec3 world) const { return inverse * (world - position); }
+  // A point in the camera's axes to screen pixels; z stays the distance in front.
+  Vec3 LocalToScreen(Vec3 local) const;
   Vec3 ScreenToWorld(Vec3 screen) const;
 };
 

@@ -20,18 +20,6 @@ constexpr float kSideMargin = 1.5f;
 // Perspective views leave out cut-outs standing nearer than this (world units).
 constexpr float kNearestCutOut = 1.5f;
 
-Vec2 ToScreen(const CameraView& v, Vec3 cam) {
-  float nx, ny;
-  if (v.orthographic) {
-    nx = cam.x / (v.halfHeight * v.aspect);
-    ny = cam.y / v.halfHeight;
-  } else {
-    nx = cam.x / (cam.z * v.halfHeight * v.aspect);
-    ny = cam.y / (cam.z * v.halfHeight);
-  }
-  return {v.pixelRect.x + (nx + 1) * 0.5f * v.pixelRect.width, v.pixelRect.y + (ny + 1) * 0.5f * v.pixelRect.height};
-}
-
 Rgba8 Shade(Color c, float light) {
   return ToRgba8({c.r * light, c.g * light, c.b * light, c.a});
 }
@@ -97,7 +85,7 @@ void World3DPass::EmitPolygon(const CameraView& view, const Vec3* cam, const Vec
   Vec2 screen[kMaxCorners];
   float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
   for (int i = 0; i < n; ++i) {
-    screen[i] = ToScreen(view, clipped[i]);
+    screen[i] = view.LocalToScreen(clipped[i]).xy();
     minX = std::min(minX, screen[i].x), maxX = std::max(maxX, screen[i].x);
     minY = std::min(minY, screen[i].y), maxY = std::max(maxY, screen[i].y);
   }
@@ -126,7 +114,6 @@ void World3DPass::Collect(Camera& camera, const CameraView& view, std::vector<Dr
   prims_.clear();
   seq_ = 0;
   const uint32_t mask = camera.cullingMask;
-  auto toCam = [&](Vec3 w) { return view.inverse * (w - view.position); };
 
   for (MeshRenderer3D* r : reg.meshes) {
     if (!r->mesh || !(mask & (1u << (r->cameraLayer & 31)))) continue;
@@ -138,7 +125,7 @@ void World3DPass::Collect(Camera& camera, const CameraView& view, std::vector<Dr
       float depth = 0;
       for (int i = 0; i < f.count; ++i) {
         world[i] = m.MultiplyPoint(f.v[i]);
-        cam[i] = toCam(world[i]);
+        cam[i] = view.WorldToLocal(world[i]);
         depth += cam[i].z;
       }
       depth = depth / float(f.count) + r->depthBias;
@@ -158,7 +145,7 @@ void World3DPass::Collect(Camera& camera, const CameraView& view, std::vector<Dr
   for (Billboard3D* b : reg.billboards) {
     if (!b->sprite || !(mask & (1u << (b->cameraLayer & 31)))) continue;
     const Vec3 foot = b->transform().position();
-    const float depth = toCam(foot).z;
+    const float depth = view.WorldToLocal(foot).z;
     // A cut-out brushing past the lens would fill the view with a few blurred pixels.
     if (!view.orthographic && depth < kNearestCutOut) {
       ++stats_.culled;
@@ -179,7 +166,7 @@ void World3DPass::Collect(Camera& camera, const CameraView& view, std::vector<Dr
           float a = float(i) / corners * 2 * kPi;
           Vec3 p = foot + side * (std::cos(a) * b->shadowSize.x * k) + f * (std::sin(a) * b->shadowSize.y * k) +
                    Vec3{0, 0.02f, 0};
-          cam[i] = toCam(p);
+          cam[i] = view.WorldToLocal(p);
         }
         EmitPolygon(view, cam, uv, corners, Rgba8{30, 60, 20, uint8_t(ring == 0 ? 45 : 55)}, nullptr,
                     int(DrawLayer3D::Shadow), depth);
@@ -189,7 +176,7 @@ void World3DPass::Collect(Camera& camera, const CameraView& view, std::vector<Dr
     bool mirrored = false;
     if (!b->WorldCorners(view, corners, mirrored)) continue;
     Vec3 cam[4];
-    for (int i = 0; i < 4; ++i) cam[i] = toCam(corners[i]);
+    for (int i = 0; i < 4; ++i) cam[i] = view.WorldToLocal(corners[i]);
     const Sprite& s = *b->sprite;
     float u0 = s.u0(), u1 = s.u1();
     if (mirrored) std::swap(u0, u1);

@@ -13,6 +13,11 @@
 #endif
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -118,6 +123,21 @@ int LocalHttpServer::requestCount() const {
 bool LocalHttpServer::WaitForRequests(int count, std::chrono::milliseconds timeout) {
   std::unique_lock lock(impl_->mutex_);
   return impl_->changed_.wait_for(lock, timeout, [&] { return int(impl_->received_.size()) >= count; });
+}
+
+int ClosedLocalPort() {
+  const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (probe < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  int port = 0;
+  if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  ::close(probe);
+  return port;
 }
 
 }  // namespace testing_support

@@ -46,6 +46,10 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
+// A port on 127.0.0.1 that was just free: bound, never listened on, closed,
+// so a connection to it is refused. 0 when no port could be had.
+int ClosedLocalPort();
+
 // Steps frames until `done` holds, for at most `maxFrames` frames. Network
 // operations end on frames fixed by the simulated clock (the frame waits for
 // a late answer), so this needs no real-time limit.

@@ -9,11 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <fstream>
 
@@ -147,16 +142,8 @@ TEST_F(HttpClientTest, AReplyOverItsCapEndsAsANetworkErrorAndOneAtTheCapIsKept) 
 }
 
 TEST_F(HttpClientTest, AClosedPortIsANetworkError) {
-  // A port that was just free: bound, never listened on, closed.
-  int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  int port = ntohs(address.sin_port);
-  ::close(socket);
+  const int port = testing_support::ClosedLocalPort();
+  ASSERT_NE(port, 0) << "no free port to bind";
   auto request = GetAndWait("http://127.0.0.1:" + std::to_string(port) + "/");
   EXPECT_TRUE(request->isNetworkError());
   EXPECT_FALSE(request->error().empty());

@@ -205,15 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, NetworkFaultTest, testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NetworkFaultTest, AClosedPortEndsTheFetchOnceWithTheDefaults) {
-  int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(probe);
-  Launch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/config");
+  Launch("http://127.0.0.1:" + std::to_string(testing_support::ClosedLocalPort()) + "/config");
   int ends = 0;
   config->Fetch([&] { ++ends; });
   world.StepFrames(120);
