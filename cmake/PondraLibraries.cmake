@@ -64,6 +64,7 @@ function(pondra_library name dir)
 endfunction()
 
 pondra_library(engine_base   engine/base   nlohmann_json::nlohmann_json
+  DESKTOP DiskStorage.cpp DesktopUrlOpener.cpp SideBySide.cpp
   DESKTOP_DEPS Threads::Threads
   BROWSER_LINK -lidbfs.js)
 pondra_library(engine_tween  engine/tween  engine_base)
@@ -72,11 +73,11 @@ pondra_library(engine_audio  engine/audio  engine_core
   DESKTOP SdlAudioDevice.cpp
   DESKTOP_DEPS SDL2::SDL2)
 pondra_library(engine_net    engine/net    engine_core
-  DESKTOP WorkerThread.cpp DurableWriter.cpp
+  DESKTOP CurlTransport.cpp WorkerThread.cpp DurableWriter.cpp
   DESKTOP_DEPS CURL::libcurl
   BROWSER_LINK -sFETCH=1)
 pondra_library(engine_render engine/render engine_core
-  DESKTOP Renderer.cpp SdlImage.cpp Font.cpp TextCache.cpp TextureCache.cpp
+  DESKTOP SdlRenderer.cpp SdlImage.cpp Font.cpp TextCache.cpp TextureCache.cpp
   DESKTOP_DEPS SDL2::SDL2 SDL2_image::SDL2_image SDL2_ttf::SDL2_ttf
   BROWSER_LINK -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -lGL)
 pondra_library(engine_input  engine/input  engine_core)

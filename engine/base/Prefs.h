@@ -1,12 +1,14 @@
 // The preference store: integers, floats and strings by key, kept in
 // prefs.json of the data directory as one JSON object
 //   {"ints": {...}, "floats": {...}, "strings": {...}}
-// Save writes atomically (temporary file, flush, rename, flush of the
-// directory) in time linear in the file's size. An unreadable, empty,
+// Save writes atomically (temporary file, flush, rename, and the platform's
+// storage keeping the rename: a flush of the directory on disk) in time linear in the file's size. An unreadable, empty,
 // truncated, wrongly typed or oversized file, or one with bytes after its
 // JSON object, is moved aside with a warning and the store starts empty; a
 // FIFO or device in the file's place is never read.
 #pragma once
+#include "engine/base/Storage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +57,7 @@ private:
 
   std::filesystem::path file_;
   PrefLimits limits_;
+  Storage* storage_ = &PlatformStorage();  // makes a saved file last
   bool warnedFull_ = false;
   std::map<std::string, int, std::less<>> ints_;
   std::map<std::string, float, std::less<>> floats_;
