@@ -5,10 +5,10 @@
 // the test; one that read /dev/zero would run out of memory; one that
 // turned a deeply nested value into text would overflow its stack.
 #include "engine/base/Settings.h"
-#include "engine/net/AnalyticsClient.h"
 #include "engine/net/DurableWriter.h"
-#include "engine/net/JavaBridge.h"
-#include "engine/net/RemoteConfigClient.h"
+#include "engine/sdk/AnalyticsClient.h"
+#include "engine/sdk/JavaBridge.h"
+#include "engine/sdk/RemoteConfigClient.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestWorld.h"
 
