@@ -8,7 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Keyboard.h"
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 #include "engine/ui/RenderSystem.h"
 
 #include <emscripten.h>
