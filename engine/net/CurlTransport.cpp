@@ -142,6 +142,10 @@ private:
   }
 
   void Start(std::unique_ptr<Transfer> t) {
+    if (http_transport::IsFileUrl(t->options.url)) {
+      Deliver(*t, http_transport::FileAnswer(t->options.url, t->options.maxReplyBytes));
+      return;
+    }
     CURL* easy = curl_easy_init();
     if (!easy) {
       HttpResponse r;
@@ -154,7 +158,7 @@ private:
     const HttpRequestOptions& s = t->options;
     curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");  // file:// is read by FileAnswer
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -193,7 +197,6 @@ private:
       r.error = t->errorText[0] ? t->errorText : curl_easy_strerror(result);
     } else {
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
-      if (http_transport::IsFileUrl(t->options.url)) r.status = 200;
       r.body = std::move(t->body.bytes);
     }
     Deliver(*t, r);

@@ -45,6 +45,10 @@ long TransferLimitMs(double timeoutSeconds);
 std::string TooLargeText(std::size_t cap);
 // Whether the address is a file:// one.
 bool IsFileUrl(const std::string& url);
+// The answer of a file:// address: the file through the one bounded reader,
+// so a FIFO, a device or a directory there is an error at once, never a
+// transfer that waits or never ends.
+HttpResponse FileAnswer(const std::string& url, std::size_t cap);
 
 }  // namespace http_transport
 

@@ -14,15 +14,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <vector>
 
 namespace engine {
 namespace {
 
+using http_transport::FileAnswer;
+using http_transport::IsFileUrl;
 using http_transport::TooLargeText;
 
 // Live transfers by a process-wide key, so that an answer arriving after
@@ -69,61 +69,20 @@ void OnFetchEnded(emscripten_fetch_t* fetch) {
   if (t->finished) t->finished();
 }
 
-// The path of a file:// address ("file:///config/a%20b.json"), or empty
-// when it is not one.
-std::string FilePathOf(const std::string& url) {
-  if (url.size() < 7) return {};
-  std::string scheme = url.substr(0, 7);
-  for (char& c : scheme) c = char(std::tolower((unsigned char)c));
-  if (scheme != "file://") return {};
-  std::string path;
-  for (std::size_t i = 7; i < url.size(); ++i) {
-    if (url[i] == '%' && i + 2 < url.size() && std::isxdigit((unsigned char)url[i + 1]) &&
-        std::isxdigit((unsigned char)url[i + 2])) {
-      path += char(std::stoi(url.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      path += url[i];
-    }
-  }
-  return path;
-}
-
 // A file's answer, kept until the event loop hands it over.
-struct FileAnswer {
+struct FileAnswerOnLaterTurn {
   std::uint64_t key = 0;
   HttpResponse response;
 };
 
 void OnFileAnswer(void* arg) {
-  std::unique_ptr<FileAnswer> a(static_cast<FileAnswer*>(arg));
+  std::unique_ptr<FileAnswerOnLaterTurn> a(static_cast<FileAnswerOnLaterTurn*>(arg));
   auto it = LiveTransfers().find(a->key);
   if (it == LiveTransfers().end()) return;  // abandoned
   std::unique_ptr<FetchTransfer> t(it->second);
   LiveTransfers().erase(it);
   if (t->done) t->done(a->response);
   if (t->finished) t->finished();
-}
-
-HttpResponse ReadFileAnswer(const std::string& path, std::size_t cap) {
-  HttpResponse r;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    r.networkError = true;
-    r.error = "cannot read " + path;
-    return r;
-  }
-  std::ostringstream body;
-  body << in.rdbuf();
-  r.body = body.str();
-  if (r.body.size() > cap) {
-    r.body.clear();
-    r.networkError = true;
-    r.error = TooLargeText(cap);
-    return r;
-  }
-  r.status = 200;
-  return r;
 }
 
 class FetchTransport final : public HttpTransport {
@@ -142,10 +101,10 @@ public:
     t->finished = [this, id] { ids_.erase(id); };
     const HttpRequestOptions& s = t->options;
 
-    if (std::string file = FilePathOf(s.url); !file.empty()) {
-      auto answer = std::make_unique<FileAnswer>();
+    if (IsFileUrl(s.url)) {
+      auto answer = std::make_unique<FileAnswerOnLaterTurn>();
       answer->key = t->key;
-      answer->response = ReadFileAnswer(file, s.maxReplyBytes);
+      answer->response = FileAnswer(s.url, s.maxReplyBytes);
       FetchTransfer* raw = t.release();
       LiveTransfers()[raw->key] = raw;
       ids_.insert(id);
