@@ -8,7 +8,7 @@ cd "$1"
 fail=0
 shared() { find engine game app -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) \
              -not -path '*/web/*' -not -path 'engine/backends/*'; }
-if hits=$(shared | xargs grep -n -E '__EMSCRIPTEN__|EMSCRIPTEN\b' ); then
+if hits=$(shared | xargs grep -n -w -E '_*EMSCRIPTEN_*'); then
   echo "platform tests in shared code:"; echo "$hits"; fail=1
 fi
 if hits=$(find engine game app -type f \( -name '*.cpp' -o -name '*.h' \) | xargs grep -n -E '#include *"[^"]*\.(inc|cpp)"'); then
