@@ -177,6 +177,52 @@ void RemoveStaleTemporaries(const fs::path& file) {
 
 }  // namespace
 
+PrefParse ParsePrefText(std::string_view text, std::size_t maxKeys) {
+  auto refuse = [](std::string problem) { return PrefParse{std::nullopt, std::move(problem)}; };
+  // The JSON reader takes a NUL byte for the end of its input and would drop
+  // whatever follows it without a word.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos)
+    return refuse("a NUL byte at offset " + std::to_string(nul) + " (bytes after the end of the JSON object)");
+  auto root = nlohmann::json::parse(text, nullptr, false);
+  if (root.is_discarded()) return refuse(text.empty() ? "empty" : "not valid JSON");
+  if (!root.is_object()) return refuse("not a JSON object");
+
+  PrefSections out;
+  auto inAnotherSection = [&out](const std::string& key) {
+    return out.ints.count(key) || out.floats.count(key) || out.strings.count(key);
+  };
+  // Each section in turn; the first entry that does not fit names the problem.
+  auto read = [&](const char* name, auto&& store) -> std::optional<std::string> {
+    auto it = root.find(name);
+    if (it == root.end()) return std::nullopt;
+    if (!it->is_object()) return std::string("\"") + name + "\" is not an object";
+    for (auto& [key, v] : it->items())
+      if (inAnotherSection(key) || !store(key, v)) return std::string("\"") + name + "\" entry \"" + key + "\" has the wrong type";
+    return std::nullopt;
+  };
+  auto ints = [&out](const std::string& key, const nlohmann::json& v) {
+    bool fits = v.is_number_unsigned() ? v.get<unsigned long long>() <= unsigned(INT_MAX)
+                : v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
+    if (fits) out.ints.emplace(key, int(v.get<long long>()));
+    return fits;
+  };
+  auto floats = [&out](const std::string& key, const nlohmann::json& v) {
+    auto f = FloatFromJson(v);
+    if (f) out.floats.emplace(key, *f);
+    return f.has_value();
+  };
+  auto strings = [&out](const std::string& key, const nlohmann::json& v) {
+    if (v.is_string()) out.strings.emplace(key, v.get<std::string>());
+    return v.is_string();
+  };
+  if (auto problem = read("ints", ints)) return refuse(*problem);
+  if (auto problem = read("floats", floats)) return refuse(*problem);
+  if (auto problem = read("strings", strings)) return refuse(*problem);
+  if (out.keyCount() > maxKeys)
+    return refuse("more keys than the limit of " + std::to_string(maxKeys) + " (" + std::to_string(out.keyCount()) + ")");
+  return {std::move(out), {}};
+}
+
 PrefStore::PrefStore(fs::path file, PrefLimits limits) : file_(std::move(file)), limits_(limits) { Load(); }
 
 bool PrefStore::Load() {
@@ -191,72 +237,18 @@ bool PrefStore::Load() {
   if (ReadFile(file_, limits_.maxFileBytes, text, &problem) == ReadResult::Missing)
     return false;  // first run: nothing stored yet
 
-  // The JSON reader takes a NUL byte for the end of its input and would drop
-  // whatever follows it without a word.
   if (problem.empty()) {
-    if (auto nul = text.find('\0'); nul != std::string::npos)
-      problem = "a NUL byte at offset " + std::to_string(nul) + " (bytes after the end of the JSON object)";
-  }
-
-  if (problem.empty()) {
-    auto root = nlohmann::json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-      problem = text.empty() ? "empty" : "not valid JSON";
-    } else if (!root.is_object()) {
-      problem = "not a JSON object";
-    } else {
-      auto section = [&](const char* name) -> const nlohmann::json* {
-        auto it = root.find(name);
-        if (it == root.end()) return nullptr;
-        if (!it->is_object()) {
-          problem = std::string("\"") + name + "\" is not an object";
-          return nullptr;
-        }
-        return &*it;
-      };
-      auto wrong = [&](const char* name, const std::string& key) {
-        problem = std::string("\"") + name + "\" entry \"" + key + "\" has the wrong type";
-      };
-      if (auto* ints = section("ints")) {
-        for (auto& [key, v] : ints->items()) {
-          bool fits = v.is_number_unsigned() ? v.get<unsigned long long>() <= unsigned(INT_MAX)
-                      : v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
-          if (!fits) {
-            wrong("ints", key);
-            break;
-          }
-          ints_.emplace(key, int(v.get<long long>()));
-        }
-      }
-      if (auto* floats = problem.empty() ? section("floats") : nullptr) {
-        for (auto& [key, v] : floats->items()) {
-          auto f = FloatFromJson(v);
-          if (!f || ints_.count(key)) {
-            wrong("floats", key);
-            break;
-          }
-          floats_.emplace(key, *f);
-        }
-      }
-      if (auto* strings = problem.empty() ? section("strings") : nullptr) {
-        for (auto& [key, v] : strings->items()) {
-          if (!v.is_string() || ints_.count(key) || floats_.count(key)) {
-            wrong("strings", key);
-            break;
-          }
-          strings_.emplace(key, v.get<std::string>());
-        }
-      }
-      if (problem.empty() && keyCount() > limits_.maxKeys)
-        problem = "more keys than the limit of " + std::to_string(limits_.maxKeys) + " (" + std::to_string(keyCount()) + ")";
+    PrefParse parsed = ParsePrefText(text, limits_.maxKeys);
+    if (parsed.sections) {
+      ints_ = std::move(parsed.sections->ints);
+      floats_ = std::move(parsed.sections->floats);
+      strings_ = std::move(parsed.sections->strings);
+      return true;
     }
+    problem = std::move(parsed.problem);
   }
 
-  if (problem.empty()) return true;
-
-  ints_.clear();
-  floats_.clear();
-  strings_.clear();
+  // The store stays empty; the file goes aside, for whoever wants to look.
   fs::path aside = CorruptName(file_);
   int moved = ::rename(file_.c_str(), aside.c_str());
   int err = errno;

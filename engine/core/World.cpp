@@ -83,7 +83,7 @@ World::World(WorldConfig config)
   persistent_->name_ = "DontDestroyOnLoad";
   persistent_->loaded_ = true;
   persistent_->handle_ = -1;
-  if (!tCurrent) tCurrent = this;
+  if (!tCurrent) SetThreadWorlds(this, tBound);
   logListener_ = Log::AddListener([this](LogLevel level, std::string_view text, bool shown) {
     bool onMainThread = std::this_thread::get_id() == mainThreadId_;
     // The line's world: the one its thread is bound to, else the one that
@@ -112,14 +112,22 @@ World::~World() {
   // Services go in reverse order of creation.
   services_.clear();
   while (!serviceOrder_.empty()) serviceOrder_.pop_back();
-  if (tCurrent == this) tCurrent = nullptr;
+  if (tCurrent == this || tBound == this)
+    SetThreadWorlds(tCurrent == this ? nullptr : tCurrent, tBound == this ? nullptr : tBound);
+}
+
+void World::SetThreadWorlds(World* current, World* bound) {
+  tCurrent = current;
+  tBound = bound;
+  World* owner = bound ? bound : current;
+  Log::UseSwitch(owner ? owner->logSwitch_ : nullptr);
 }
 
 World* World::Current() { return tCurrent; }
-void World::MakeCurrent() { tCurrent = this; }
-World::Scope::Scope(World& world) : previous_(tCurrent) { tCurrent = &world; }
-World::Scope::~Scope() { tCurrent = previous_; }
-void World::BindThisThread(World* world) { tBound = world; }
+void World::MakeCurrent() { SetThreadWorlds(this, tBound); }
+World::Scope::Scope(World& world) : previous_(tCurrent) { SetThreadWorlds(&world, tBound); }
+World::Scope::~Scope() { SetThreadWorlds(previous_, tBound); }
+void World::BindThisThread(World* world) { SetThreadWorlds(tCurrent, world); }
 
 float World::RandomRange(float min, float max) {
   std::uniform_real_distribution<float> d(min, max);

@@ -29,10 +29,7 @@ LogCapture::LogCapture() {
   });
 }
 
-LogCapture::~LogCapture() {
-  engine::Log::RemoveListener(id_);
-  engine::Log::SetEnabled(true);
-}
+LogCapture::~LogCapture() { engine::Log::RemoveListener(id_); }
 
 std::vector<LogLine> LogCapture::lines() const {
   std::lock_guard lock(mutex_);
