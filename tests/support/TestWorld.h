@@ -53,6 +53,7 @@ struct TestWorldOptions {
   std::string device = "android-phone";
   std::string language = "Japanese";
   unsigned long long seed = 1;
+  bool seeded = false;  // the seed makes the first launch's ids too (--seed)
   bool useDataDir = true;
   engine::Assets assets = {};
   std::filesystem::path configDir = {};
