@@ -62,6 +62,35 @@ std::optional<float> FloatFromJson(const nlohmann::json& j) {
   return std::nullopt;
 }
 
+std::optional<int> IntFromJson(const nlohmann::json& j) {
+  bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= unsigned(INT_MAX)
+              : j.is_number_integer() && j.get<long long>() >= INT_MIN && j.get<long long>() <= INT_MAX;
+  return fits ? std::optional<int>(int(j.get<long long>())) : std::nullopt;
+}
+
+std::optional<std::string> StringFromJson(const nlohmann::json& j) {
+  return j.is_string() ? std::optional<std::string>(j.get<std::string>()) : std::nullopt;
+}
+
+// Reads the section `name` of the file's object into `into`, each value
+// through `convert`; a missing section is empty. The problem, if any: the
+// section is no object, or an entry has a value of another type or a key that
+// an earlier section holds.
+template <class Map, class Convert>
+std::optional<std::string> ReadSection(const nlohmann::json& root, const char* name, const PrefSections& sections,
+                                       Map& into, Convert convert) {
+  auto it = root.find(name);
+  if (it == root.end()) return std::nullopt;
+  if (!it->is_object()) return std::string("\"") + name + "\" is not an object";
+  for (auto& [key, v] : it->items()) {
+    auto value = convert(v);
+    bool taken = sections.ints.count(key) || sections.floats.count(key) || sections.strings.count(key);
+    if (!value || taken) return std::string("\"") + name + "\" entry \"" + key + "\" has the wrong type";
+    into.emplace(key, std::move(*value));
+  }
+  return std::nullopt;
+}
+
 const char* FileKind(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISFIFO(mode)) return "a FIFO";
@@ -188,36 +217,9 @@ PrefParse ParsePrefText(std::string_view text, std::size_t maxKeys) {
   if (!root.is_object()) return refuse("not a JSON object");
 
   PrefSections out;
-  auto inAnotherSection = [&out](const std::string& key) {
-    return out.ints.count(key) || out.floats.count(key) || out.strings.count(key);
-  };
-  // Each section in turn; the first entry that does not fit names the problem.
-  auto read = [&](const char* name, auto&& store) -> std::optional<std::string> {
-    auto it = root.find(name);
-    if (it == root.end()) return std::nullopt;
-    if (!it->is_object()) return std::string("\"") + name + "\" is not an object";
-    for (auto& [key, v] : it->items())
-      if (inAnotherSection(key) || !store(key, v)) return std::string("\"") + name + "\" entry \"" + key + "\" has the wrong type";
-    return std::nullopt;
-  };
-  auto ints = [&out](const std::string& key, const nlohmann::json& v) {
-    bool fits = v.is_number_unsigned() ? v.get<unsigned long long>() <= unsigned(INT_MAX)
-                : v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
-    if (fits) out.ints.emplace(key, int(v.get<long long>()));
-    return fits;
-  };
-  auto floats = [&out](const std::string& key, const nlohmann::json& v) {
-    auto f = FloatFromJson(v);
-    if (f) out.floats.emplace(key, *f);
-    return f.has_value();
-  };
-  auto strings = [&out](const std::string& key, const nlohmann::json& v) {
-    if (v.is_string()) out.strings.emplace(key, v.get<std::string>());
-    return v.is_string();
-  };
-  if (auto problem = read("ints", ints)) return refuse(*problem);
-  if (auto problem = read("floats", floats)) return refuse(*problem);
-  if (auto problem = read("strings", strings)) return refuse(*problem);
+  if (auto problem = ReadSection(root, "ints", out, out.ints, IntFromJson)) return refuse(*problem);
+  if (auto problem = ReadSection(root, "floats", out, out.floats, FloatFromJson)) return refuse(*problem);
+  if (auto problem = ReadSection(root, "strings", out, out.strings, StringFromJson)) return refuse(*problem);
   if (out.keyCount() > maxKeys)
     return refuse("more keys than the limit of " + std::to_string(maxKeys) + " (" + std::to_string(out.keyCount()) + ")");
   return {std::move(out), {}};
