@@ -7,7 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/UrlOpener.h"
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/input/InputSystem.h"

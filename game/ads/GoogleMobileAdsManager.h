@@ -4,7 +4,7 @@
 // network's events to the ad client on the main thread.
 #pragma once
 #include "engine/core/Object.h"
-#include "engine/net/AdNetwork.h"
+#include "engine/sdk/AdNetwork.h"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #pragma once
 #include "engine/core/Object.h"
 #include "engine/core/WorldLocal.h"
-#include "engine/net/ServiceTask.h"
+#include "engine/sdk/ServiceTask.h"
 
 #include <cstdint>
 #include <set>

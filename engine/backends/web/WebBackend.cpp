@@ -7,7 +7,7 @@
 #include "engine/base/UrlOpener.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 #include "engine/ui/RenderSystem.h"
 
 #include <emscripten.h>

@@ -1,6 +1,6 @@
 // AdOverlay: two overlay canvases of the persistent scene, built on first use
 // and switched on and off. Sizes are set in canvas units (750 across).
-#include "engine/net/AdOverlay.h"
+#include "engine/sdk/AdOverlay.h"
 
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"

@@ -1,12 +1,12 @@
 // AdNetwork: the ad units' state lives on the main thread; each event falls
 // due on the World's real clock, changes the state and writes its trace line
 // there, and is raised on the network's worker thread.
-#include "engine/net/AdNetwork.h"
+#include "engine/sdk/AdNetwork.h"
 
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
-#include "engine/net/AdOverlay.h"
 #include "engine/net/WorkerThread.h"
+#include "engine/sdk/AdOverlay.h"
 
 #include <algorithm>
 #include <atomic>

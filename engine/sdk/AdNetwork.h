@@ -27,7 +27,7 @@
 // handles must not outlive their World.
 #pragma once
 #include "engine/core/World.h"
-#include "engine/net/AdTypes.h"
+#include "engine/sdk/AdTypes.h"
 
 #include <memory>
 #include <optional>
