@@ -16,6 +16,7 @@ namespace {
 // thread logs for: per thread, so that worlds side by side never meet.
 thread_local World* tCurrent = nullptr;
 thread_local World* tBound = nullptr;
+thread_local World* tLogOwner = nullptr;  // the world whose log switch this thread uses
 
 PrefLimits PrefLimitsOf(const Settings& s) {
   PrefLimits limits;
@@ -119,7 +120,10 @@ World::~World() {
 void World::SetThreadWorlds(World* current, World* bound) {
   tCurrent = current;
   tBound = bound;
+  // Hooks nest scopes of one world: the switch changes only with its owner.
   World* owner = bound ? bound : current;
+  if (owner == tLogOwner) return;
+  tLogOwner = owner;
   Log::UseSwitch(owner ? owner->logSwitch_ : nullptr);
 }
 
