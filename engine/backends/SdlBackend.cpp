@@ -129,7 +129,8 @@ public:
       case SDL_SCANCODE_RCTRL: return Key::RightControl;
       case SDL_SCANCODE_SPACE: return Key::Space;
       case SDL_SCANCODE_RETURN: return Key::Return;
-      case SDL_SCANCODE_ESCAPE: return Key::Escape;
+      case SDL_SCANCODE_ESCAPE:
+      case SDL_SCANCODE_AC_BACK: return Key::Escape;  // a phone's back button is the back key too
       default: return std::nullopt;
     }
   }

@@ -396,6 +396,9 @@ AdEvent& InterstitialAd::OnAdClosed() { return unit_->closed; }
 void InterstitialAd::LoadAd(const AdRequest&) { unit_->network->Load(unit_); }
 bool InterstitialAd::IsLoaded() const { return unit_->state == AdUnit::State::Loaded; }
 void InterstitialAd::Show() { unit_->network->ShowInterstitial(unit_); }
+bool InterstitialAd::IsShowing() const {
+  return unit_->state == AdUnit::State::Opening || unit_->state == AdUnit::State::Shown;
+}
 void InterstitialAd::Destroy() { unit_->network->Destroy(unit_); }
 const std::string& InterstitialAd::adUnitId() const { return unit_->unitId; }
 
