@@ -33,8 +33,9 @@ struct PrefSections {
 };
 
 // What a preference file's text holds: its sections, or why the text cannot
-// be used ("not valid JSON", "\"ints\" entry \"k\" has the wrong type",
-// "more keys than the limit of N (M)", ...).
+// be used ("not valid JSON", "nested deeper than the limit of 64 levels",
+// "\"ints\" entry \"k\" has the wrong type", "more keys than the limit of
+// N (M)", ...).
 struct PrefParse {
   std::optional<PrefSections> sections;
   std::string problem;  // set when sections is empty

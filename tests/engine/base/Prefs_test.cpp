@@ -216,6 +216,8 @@ TEST(PrefParseTest, TextBecomesTheThreeSectionsOrSaysWhyItCannotBeUsed) {
       {"", 10, "empty"},
       {"{\"ints\": ", 10, "not valid JSON"},
       {"[1]", 10, "not a JSON object"},
+      {R"({"strings": )" + std::string(100, '[') + std::string(100, ']') + "}", 10,
+       "nested deeper than the limit of 64 levels"},
       {R"({"floats": []})", 10, "\"floats\" is not an object"},
       {R"({"ints": {"k": 1.5}})", 10, "\"ints\" entry \"k\" has the wrong type"},
       {R"({"ints": {"k": 1}, "strings": {"k": "1"}})", 10, "\"strings\" entry \"k\" has the wrong type"},
