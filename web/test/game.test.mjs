@@ -7,7 +7,10 @@
 // the title through the confirm dialog, and closes every advert on the way.
 // Where to press comes from the page's probe (pondra_probe); the presses are
 // real touch events. The page's trace must show the scenes and sounds in
-// order; screenshots of every scene go to BUILD_DIR/test-screens. Prints the
+// order, and every sound of the page must have been decoded into the WAV
+// its clips read; screenshots of every scene go to BUILD_DIR/test-screens.
+// The play is paced by the game's own clock (a slow machine slows it down
+// with its frames), never by the wall clock. Prints the
 // page's compressed size, the time to the first title frame and the frame
 // times of the matching scene. Usage: node web/test/game.test.mjs BUILD_DIR
 import fs from "node:fs";

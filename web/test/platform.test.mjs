@@ -245,9 +245,11 @@ async function checkSounds(page) {
   const wav = Object.fromEntries(["button_main", "title"].map((id) => [id, readWav(path.join(wavDir, id + ".wav"))]));
   const manifest = JSON.parse(fs.readFileSync(path.join(buildDir, "sounds", "sounds.json"), "utf8"));
   const decoded = sound("sounds_decoded")[0];
+  const detail = await ask(page, () => Module.pondraSounds.decoded);
   check("the effect and the music are decoded with the channels and length of their WAVs, and no other sound", () => {
     assert.deepEqual(decoded.sounds.map((s) => [s.id, s.ok, s.channels, s.frames, s.error]),
                      ["button_main", "title"].map((id) => [id, true, wav[id].channels, wav[id].frames, ""]));
+    assert.deepEqual(Object.keys(detail).sort(), ["button_main", "title"]);
   });
   check("a reserved music file is there at once: silent, at its final length", () => {
     const r = sound("sounds_reserved")[0];
@@ -286,7 +288,6 @@ async function checkSounds(page) {
     assert.equal(p.playing, true);
     assert.ok(p.audio_seconds >= 1, JSON.stringify(p));
   });
-  const detail = await ask(page, () => Module.pondraSounds.decoded);
   return { bytes: decoded.sounds.reduce((n, s) => n + manifest.sounds[s.id].bytes, 0),
            wavBytes: Object.values(detail).reduce((n, s) => n + s.wavBytes, 0), ms: decoded.ms,
            musicDecodeMs: detail.title.decodeMs, effectDecodeMs: detail.button_main.decodeMs };
