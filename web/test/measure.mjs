@@ -13,7 +13,7 @@ import { cleanUp, openBrowser, startServer, touchScreen, trace } from "./harness
 const buildDir = path.resolve(process.argv[2] || "build-web");
 const ratio = Number(process.argv[3] || 3);
 const loops = Math.max(1, Number(process.argv[4] || 1));
-const kPatienceMs = 120000;  // a step that shows no progress for this long has failed
+const kPatienceMs = Number(process.env.PATIENCE_MS || 120000);  // a step that shows no progress for this long has failed
 
 const sceneLoaded = (name) => (l) => l.ev === "scene" && l.op === "loaded" && l.name === name;
 const soundPlayed = (id) => (l) => l.ev === "sound" && l.id === id;
@@ -73,21 +73,39 @@ async function measure(base) {
       await wait(200);
     }
   };
-  // Presses a button once it stands still, answering "later" to any dialog first.
+  // Presses a button once it stands still.
   const pressButton = async (name) => {
     const start = Date.now();
     let last = null;
     for (;;) {
       const p = await probe();
       if (!(await handleAd(p))) {
-        const dialog = name === "StartButton" &&
-          p.buttons.find((b) => ["LaterButton", "Button", "Button1", "GateCloseButton"].includes(b.name));
         const b = p.buttons.find((b) => b.name === name);
+        if (b && last && Math.hypot(b.x - last.x, b.y - last.y) < 0.5) return finger.tap(b.x, b.y);
+        last = b || null;
+      }
+      if (Date.now() - start > kPatienceMs) {
+        const tail = (await trace(page)).slice(-12).map((l) => JSON.stringify(l)).join("\n");
+        throw new Error(`no ${name} to press: ${JSON.stringify(p.buttons)}; the trace ends:\n${tail}`);
+      }
+      await wait(200);
+    }
+  };
+  // On the title: answers "later" to any dialog, presses start once, and
+  // waits for the matching scene (a dialog's answer may start it too).
+  const startRound = async (from) => {
+    const start = Date.now();
+    let last = null, pressedAt = 0;
+    while (!(await has(sceneLoaded("Matching"), from))) {
+      if (Date.now() - start > kPatienceMs) throw new Error(`no matching scene after ${kPatienceMs} ms`);
+      const p = await probe();
+      if (!(await handleAd(p)) && Date.now() - pressedAt > 8000) {  // a press the title missed is made again
+        const dialog = p.buttons.find((b) => ["LaterButton", "Button", "Button1", "GateCloseButton"].includes(b.name));
+        const b = p.buttons.find((b) => b.name === "StartButton");
         if (dialog) await finger.tap(dialog.x, dialog.y);
-        else if (b && last && Math.hypot(b.x - last.x, b.y - last.y) < 0.5) return finger.tap(b.x, b.y);
+        else if (b && last && Math.hypot(b.x - last.x, b.y - last.y) < 0.5) { await finger.tap(b.x, b.y); pressedAt = Date.now(); }
         last = dialog ? null : b || null;
       }
-      if (Date.now() - start > kPatienceMs) throw new Error(`no ${name} to press: ${JSON.stringify(p.buttons)}`);
       await wait(200);
     }
   };
@@ -116,8 +134,7 @@ async function measure(base) {
   const memory = [];
   for (let loop = 1; loop <= loops; loop++) {
     let from = await lineCount();
-    await pressButton("StartButton");
-    await waitFor(sceneLoaded("Matching"), "the matching scene", from);
+    await startRound(from);
     if (loop === 1) {
       await page.evaluate(() => {
         window.pondraRaf = [];
@@ -138,6 +155,7 @@ async function measure(base) {
     await waitFor((l) => l.ev === "sound" && l.op === "bgm_play" && l.id === "title", "the title's music again", from);
     await wait(1500);
     memory.push(await wasmBytes());
+    console.error(`measure: loop ${loop} done, ${(await trace(page)).length} trace lines`);
   }
   await context.close();
   if (errors.length) throw new Error(`script errors on the page: ${errors.join("; ")}`);
