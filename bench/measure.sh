@@ -264,7 +264,10 @@ measure_browser() {
         local dir=$web_a
         [ "$p" = b ] && dir=$web_b
         local out=$work/browser-$ratio-$p-$pair.json
-        "${pin[@]}" node web/test/measure.mjs "$dir" "$ratio" "$loops" >"$out"
+        if ! "${pin[@]}" node web/test/measure.mjs "$dir" "$ratio" "$loops" >"$out"; then
+          echo "  browser, ratio $ratio, $p, pair $pair: failed, left out" >&2
+          continue
+        fi
         python3 - "$out" "$work/v" "$ratio" "$p" <<'EOF'
 import json, sys
 r = json.load(open(sys.argv[1]))

@@ -111,10 +111,12 @@ async function measure(base) {
   };
   // The round: every figure onto its own silhouette once they have flown in.
   const playRound = async (from) => {
-    const start = Date.now();
+    let progressAt = Date.now(), placed = 0;
     let seenItemsAt = 0;
     while (!(await has(soundPlayed("matching_complete"), from))) {
-      if (Date.now() - start > kPatienceMs) throw new Error("the matching round did not end");
+      const correct = (await trace(page)).slice(from).filter(soundPlayed("matching_correct")).length;
+      if (correct > placed) { placed = correct; progressAt = Date.now(); }
+      if (Date.now() - progressAt > kPatienceMs) throw new Error(`the matching round stopped after ${placed} figures placed`);
       const p = await probe();
       if (await handleAd(p)) continue;
       const items = p.matching && !p.matching.clearing ? p.matching.items : [];
