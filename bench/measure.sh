@@ -39,6 +39,10 @@
 #                            skips the long memory runs
 #   CPUS=4-7                 pins the measured programs (taskset -c)
 #
+# A run's seconds are the program's --seconds, game time, which falls behind
+# the wall clock when frames come late (a window the machine cannot keep at
+# 60 frames a second).
+#
 #   bench/measure.sh --screens DIR [PROGRAM]
 #                            headless screenshots (title at 2.5 s, matching
 #                            at 9 s, three devices) into DIR
@@ -270,7 +274,7 @@ measure_browser() {
         fi
         python3 - "$out" "$work/v" "$ratio" "$p" <<'EOF'
 import json, sys
-r = json.load(open(sys.argv[1]))
+r = json.loads(next(l for l in open(sys.argv[1]) if l.startswith("{")))
 folder, ratio, p = sys.argv[2], sys.argv[3], sys.argv[4]
 def record(key, value):
     with open(f"{folder}/{key}.{p}", "a") as f: f.write(f"{value}\n")

@@ -6,9 +6,10 @@
 // page's start), the animation-frame intervals over the first round (median
 // and 95th percentile, ms), the WebAssembly memory (bytes) after each loop,
 // and the bytes of every file the page loaded, as the server sent them
-// (gzip-compressed). Usage: node web/test/measure.mjs BUILD_DIR RATIO LOOPS
+// (gzip-compressed), then "measured"; exits 1 when the page failed.
+// Usage: node web/test/measure.mjs BUILD_DIR RATIO LOOPS
 import path from "node:path";
-import { cleanUp, openBrowser, startServer, touchScreen, trace } from "./harness.mjs";
+import { closePage, openPage, runTests, touchScreen, trace } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || "build-web");
 const ratio = Number(process.argv[3] || 3);
@@ -38,9 +39,8 @@ function watchWasmMemory() {
 }
 
 async function measure(base) {
-  const { context } = await openBrowser({ viewport: { width: 390, height: 844 }, deviceScaleFactor: ratio,
-                                          hasTouch: true, isMobile: true, locale: "ja-JP" });
-  const page = context.pages()[0] || await context.newPage();
+  const { context, page } = await openPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: ratio,
+                                             hasTouch: true, isMobile: true, locale: "ja-JP" });
   await page.addInitScript(watchWasmMemory);
   const errors = [];
   const files = {};
@@ -159,20 +159,9 @@ async function measure(base) {
     memory.push(await wasmBytes());
     console.error(`measure: loop ${loop} done, ${(await trace(page)).length} trace lines`);
   }
-  await context.close();
+  await closePage(context);
   if (errors.length) throw new Error(`script errors on the page: ${errors.join("; ")}`);
   return { ratio, loops, titleMs, raf: { median: median(raf), p95: percentile(raf, 0.95), n: raf.length }, memory, files };
 }
 
-const { server, base } = await startServer(buildDir);
-let status = 0;
-try {
-  console.log(JSON.stringify(await measure(base)));
-} catch (e) {
-  console.error(`measure: ${e.stack || e.message}`);
-  status = 1;
-} finally {
-  server.kill();
-  try { cleanUp(); } catch (e) { console.error(`measure: ${e.message}`); }  // Chromium may still be writing its profile
-}
-process.exit(status);
+await runTests(buildDir, async (base) => console.log(JSON.stringify(await measure(base))), "measured");

@@ -272,7 +272,9 @@ TEST(AnalyticsClient, AClientKilledAtRandomMomentsLeavesWholeConsecutiveLinesWit
           auto& writer = DurableWriter::Of(world);
           // Once a line is written the writer thread never rests: every call queues more.
           for (;; ++k) {
-            analytics.LogEvent("e" + std::to_string(k));
+            std::string name = "e";  // in two steps: GCC 12 warns falsely on "e" + to_string here
+            name += std::to_string(k);
+            analytics.LogEvent(name);
             if (writer.jobsWritten() > 0) started();
           }
         },
