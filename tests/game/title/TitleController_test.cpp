@@ -2,7 +2,10 @@
 // on the first frame, the settings handlers, the share panel and the way out
 // to the matching game.
 #include "engine/core/World.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RenderSystem.h"
 #include "engine/ui/Text.h"
 #include "game/core/SoundManager.h"
 #include "game/title/CommonDialog.h"
@@ -12,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace title_test;
 using Dialog = Kavuri::Helper::CommonDialog::CommonDialog;
+using Record = Dialog::CommonDialogSettings;
 using Kavuri::Pondra::GameManager;
 using Kavuri::Pondra::UguiCanvasSettings;
 
@@ -60,6 +66,56 @@ TEST(TitleAnnouncement, TheDialogIsFilledAsGivenWithTheTwoButtonRow) {
   EXPECT_EQ(text("CanvasCommonDialog/CommonDialog/Frame/2Button/Button2/Text")->text, "みる");
   EXPECT_FALSE(t.FindPath("CanvasCommonDialog/CommonDialog/Frame/1Button")->activeSelf());
   EXPECT_TRUE(t.FindPath("CanvasCommonDialog/CommonDialog/Frame/2Button")->activeSelf());
+}
+
+// Ten thousand line breaks in 40 KB of reply once cost 3.35 GB of caption
+// picture: now the caption keeps its first lines, stays inside the frame,
+// and the buttons show as with a short caption.
+TEST(TitleAnnouncement, ACaptionOfTenThousandLinesShowsItsFirstLinesInsideTheFrame) {
+  auto shown = [](const std::string& caption) {
+    TitleFixture t(WithRemote(
+        {{"CommonDialog_contents", nlohmann::json{{"isDisplay", true}, {"caption", caption}, {"button1Text", "OK"}}.dump()}}));
+    t.Launch();
+    auto* dialog = t.Active("CanvasCommonDialog");
+    EXPECT_NE(dialog, nullptr);
+    auto& rs = engine::RenderSystem::Of(t.world());
+    rs.Render(*rs.offscreen());
+    struct Seen {
+      std::string caption;
+      int ink = 0;               // caption pixels inside the frame
+      int outside = 0;           // caption picture rows past the frame's top and bottom
+      std::vector<engine::Rgba8> button;
+    } seen;
+    if (!dialog) return seen;
+    auto* label = t.FindPath("CanvasCommonDialog/CommonDialog/Frame/Caption")->GetComponent<engine::Text>();
+    seen.caption = label->text;
+    auto frame = engine::RectTransform::Of(*t.FindPath("CanvasCommonDialog/CommonDialog/Frame"))->GetScreenCorners();
+    auto corners = engine::RectTransform::Of(*label->gameObject())->GetScreenCorners();
+    const auto& texture = label->renderedTexture();
+    EXPECT_TRUE(texture);
+    if (texture) seen.outside = std::max(0, texture->height() - int(std::fabs(frame[1].y - frame[0].y)));
+    engine::Renderer& r = *rs.offscreen();
+    const int top = int(std::min(corners[0].y, corners[1].y)), bottom = int(std::max(corners[0].y, corners[1].y));
+    for (int y = top; y < bottom; y += 2)
+      for (int x = int(corners[0].x); x < int(corners[2].x); x += 2) {
+        engine::Rgba8 p = r.ReadPixel(x, y);
+        seen.ink += p.r < 120 && p.g < 120 && p.b < 120;
+      }
+    auto button = engine::RectTransform::Of(*t.FindPath("CanvasCommonDialog/CommonDialog/Frame/1Button/Button"))
+                      ->GetScreenCorners();
+    for (float f : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f})
+      seen.button.push_back(r.ReadPixel(int(button[0].x + (button[2].x - button[0].x) * f),
+                                        int((button[0].y + button[2].y) / 2)));
+    return seen;
+  };
+  std::string caption;
+  for (int i = 0; i < 10000; ++i) caption += "a\n";
+  const auto hostile = shown(caption);
+  const auto plain = shown("a\na\na");
+  EXPECT_EQ(hostile.caption, caption.substr(0, 2 * Record::kMaxCaptionLines - 1));
+  EXPECT_GT(hostile.ink, plain.ink) << "more lines of it are drawn";
+  EXPECT_EQ(hostile.outside, 0) << "the caption stays within the frame";
+  EXPECT_EQ(hostile.button, plain.button) << "nothing of the caption covers the button";
 }
 
 TEST(TitleAnnouncement, ATextThatArrivesAfterTheFirstFrameIsStillOfferedOnThatVisit) {
