@@ -22,14 +22,14 @@ size_t FittingBytes(TTF_Font* f, const std::string& paragraph, long long width) 
   return BoundedTextLength(paragraph, size_t(-1), size_t(std::max(0, count)));
 }
 
-// What of `text` SDL_ttf may draw within TextLimits' pixels, found by
-// measuring (no pixels are made): it makes the whole picture before
-// anything can be cut from it. Unwrapped lines wider than a picture may be
+// What of `text` SDL_ttf may draw within TextLimits' pixels and the label's
+// own height, found by measuring (no pixels are made): it makes the whole
+// picture before anything can be cut from it. Unwrapped lines wider than a picture may be
 // are cut at its right edge, and whole lines (or the beginning of one) kept
 // while rows of the picture are left. Wrapped lines are estimated from each
 // paragraph's width, so the picture may still come out a little taller;
 // the cache crops what is left over.
-std::string WithinPixels(std::string_view text, TTF_Font* f, int wrap) {
+std::string WithinPixels(std::string_view text, TTF_Font* f, int wrap, int maxHeight) {
   struct Paragraph {
     std::string text;
     int width;  // unwrapped, in pixels
@@ -50,8 +50,9 @@ std::string WithinPixels(std::string_view text, TTF_Font* f, int wrap) {
     start = end + 1;
   }
   width = std::clamp<long long>(width, 1, TextLimits::kMaxSide);
-  const long long rows =
-      std::min<long long>(TextLimits::kMaxSide, TextLimits::kMaxPixels / width) / std::max(1, TTF_FontLineSkip(f));
+  long long height = std::min<long long>(TextLimits::kMaxSide, TextLimits::kMaxPixels / width);
+  if (maxHeight > 0) height = std::min<long long>(height, maxHeight);
+  const long long rows = height / std::max(1, TTF_FontLineSkip(f));
   std::string out;
   long long used = 0;
   for (size_t i = 0; i < paragraphs.size(); ++i) {
@@ -78,8 +79,8 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
                              : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                : TTF_WRAPPED_ALIGN_LEFT);
   const int wrap = std::max(0, style.wrapWidth);
-  const std::string text = WithinPixels(utf8, f, wrap);
-  if (text != utf8)
+  const std::string text = WithinPixels(utf8, f, wrap, style.maxHeight);
+  if (text != utf8 && WithinPixels(utf8, f, wrap, 0) != utf8)
     Log::Warning("render: a text of " + std::to_string(utf8.size()) + " bytes cut to " +
                  std::to_string(text.size()) + " to keep its picture within " + std::to_string(TextLimits::kMaxSide) +
                  " pixels a side and " + std::to_string(TextLimits::kMaxPixels) + " in all");
@@ -88,6 +89,18 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
   if (!s) {
     Log::Warning(std::string("render: cannot render text: ") + TTF_GetError());
     return nullptr;
+  }
+  // Wrapped lines were estimated: lines past the label's height that came
+  // all the same are left out whole.
+  const int lineSkip = std::max(1, TTF_FontLineSkip(f));
+  if (style.maxHeight >= lineSkip && s->h > style.maxHeight) {
+    SDL_Surface* top = SDL_CreateRGBSurfaceWithFormat(0, s->w, style.maxHeight / lineSkip * lineSkip, 32, s->format->format);
+    if (top) {
+      SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+      SDL_BlitSurface(s, nullptr, top, nullptr);
+      SDL_FreeSurface(s);
+      s = top;
+    }
   }
   return Texture::FromSurface(s, "text");
 }

@@ -21,6 +21,7 @@ struct TextStyle {
   int pixelSize = 32;
   int wrapWidth = 0;           // pixels; 0 breaks lines only at '\n'
   TextAlign align = TextAlign::Left;
+  int maxHeight = 0;           // pixels; the lines below it are left out (0: TextLimits only)
 };
 
 // What one label may cost, whatever its text: a text can come from outside

@@ -93,6 +93,23 @@ TEST(TextCache, SameRequestReusesThePictureUntilUnused) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+TEST(TextCache, LinesPastTheHeightAskedForAreLeftOutWholeAndQuietly) {
+  TextCache cache;
+  const TextStyle free{nullptr, 24, 120, engine::TextAlign::Left};
+  auto line = cache.Render("word", free);
+  auto all = cache.Render("word word word word word word", free);
+  ASSERT_TRUE(line && all);
+  TextStyle boxed = free;
+  boxed.maxHeight = line->height() * 5 / 2;
+  testing_support::LogCapture log;
+  auto two = cache.Render("word word word word word word", boxed);
+  ASSERT_TRUE(two);
+  EXPECT_GE(all->height(), 3 * line->height());
+  EXPECT_LE(two->height(), boxed.maxHeight);
+  EXPECT_GE(two->height(), 2 * line->height() - 2) << "two whole lines";
+  EXPECT_TRUE(log.lines().empty()) << "a height asked for is no warning";
+}
+
 TEST(TextCache, ABoundedTextKeepsItsBeginningAndWholeCharacters) {
   struct Case {
     std::string text;

@@ -69,53 +69,72 @@ TEST(TitleAnnouncement, TheDialogIsFilledAsGivenWithTheTwoButtonRow) {
 }
 
 // Ten thousand line breaks in 40 KB of reply once cost 3.35 GB of caption
-// picture: now the caption keeps its first lines, stays inside the frame,
-// and the buttons show as with a short caption.
-TEST(TitleAnnouncement, ACaptionOfTenThousandLinesShowsItsFirstLinesInsideTheFrame) {
-  auto shown = [](const std::string& caption) {
-    TitleFixture t(WithRemote(
-        {{"CommonDialog_contents", nlohmann::json{{"isDisplay", true}, {"caption", caption}, {"button1Text", "OK"}}.dump()}}));
+// picture, and a long caption or label ran over the buttons and out of the
+// frame. Now each keeps the lines that fit its box, and the buttons show as
+// with a short caption.
+TEST(TitleAnnouncement, ALongCaptionOrLabelShowsTheLinesThatFitItsBox) {
+  struct Seen {
+    std::string caption;
+    int ink = 0;  // dark caption pixels inside its box
+    bool inside = false;
+    std::vector<engine::Rgba8> button;  // across the middle of the first button
+  };
+  auto shown = [](const std::string& caption, const std::string& label) {
+    TitleFixture t(WithRemote({{"CommonDialog_contents",
+                                nlohmann::json{{"isDisplay", true}, {"caption", caption}, {"button1Text", label}}.dump()}}));
     t.Launch();
-    auto* dialog = t.Active("CanvasCommonDialog");
-    EXPECT_NE(dialog, nullptr);
+    Seen seen;
+    if (!t.Active("CanvasCommonDialog")) return seen;
     auto& rs = engine::RenderSystem::Of(t.world());
     rs.Render(*rs.offscreen());
-    struct Seen {
-      std::string caption;
-      int ink = 0;               // caption pixels inside the frame
-      int outside = 0;           // caption picture rows past the frame's top and bottom
-      std::vector<engine::Rgba8> button;
-    } seen;
-    if (!dialog) return seen;
-    auto* label = t.FindPath("CanvasCommonDialog/CommonDialog/Frame/Caption")->GetComponent<engine::Text>();
-    seen.caption = label->text;
-    auto frame = engine::RectTransform::Of(*t.FindPath("CanvasCommonDialog/CommonDialog/Frame"))->GetScreenCorners();
-    auto corners = engine::RectTransform::Of(*label->gameObject())->GetScreenCorners();
-    const auto& texture = label->renderedTexture();
-    EXPECT_TRUE(texture);
-    if (texture) seen.outside = std::max(0, texture->height() - int(std::fabs(frame[1].y - frame[0].y)));
     engine::Renderer& r = *rs.offscreen();
-    const int top = int(std::min(corners[0].y, corners[1].y)), bottom = int(std::max(corners[0].y, corners[1].y));
-    for (int y = top; y < bottom; y += 2)
-      for (int x = int(corners[0].x); x < int(corners[2].x); x += 2) {
+    auto box = [&](const char* path) {
+      return engine::RectTransform::Of(*t.FindPath(std::string("CanvasCommonDialog/CommonDialog/Frame/") + path))
+          ->GetScreenCorners();
+    };
+    auto text = [&](const char* path) {
+      return t.FindPath(std::string("CanvasCommonDialog/CommonDialog/Frame/") + path)->GetComponent<engine::Text>();
+    };
+    seen.caption = text("Caption")->text;
+    const auto c = box("Caption");
+    seen.inside = true;
+    for (const char* path : {"Caption", "1Button/Button/Text"}) {
+      const auto corners = box(path);
+      const auto& picture = text(path)->renderedTexture();
+      seen.inside &= picture && picture->height() <= int(std::ceil(corners[1].y - corners[0].y));
+    }
+    for (int y = int(c[0].y); y < int(c[1].y); y += 2)
+      for (int x = int(c[0].x); x < int(c[2].x); x += 2) {
         engine::Rgba8 p = r.ReadPixel(x, y);
         seen.ink += p.r < 120 && p.g < 120 && p.b < 120;
       }
-    auto button = engine::RectTransform::Of(*t.FindPath("CanvasCommonDialog/CommonDialog/Frame/1Button/Button"))
-                      ->GetScreenCorners();
-    for (float f : {0.1f, 0.3f, 0.5f, 0.7f, 0.9f})
-      seen.button.push_back(r.ReadPixel(int(button[0].x + (button[2].x - button[0].x) * f),
-                                        int((button[0].y + button[2].y) / 2)));
+    const auto b = box("1Button/Button");
+    for (float f : {0.02f, 0.5f, 0.98f})
+      for (float g : {0.05f, 0.95f})
+        seen.button.push_back(r.ReadPixel(int(b[0].x + (b[2].x - b[0].x) * f), int(b[0].y + (b[1].y - b[0].y) * g)));
     return seen;
   };
-  std::string caption;
-  for (int i = 0; i < 10000; ++i) caption += "a\n";
-  const auto hostile = shown(caption);
-  const auto plain = shown("a\na\na");
-  EXPECT_EQ(hostile.caption, caption.substr(0, 2 * Record::kMaxCaptionLines - 1));
-  EXPECT_GT(hostile.ink, plain.ink) << "more lines of it are drawn";
-  EXPECT_EQ(hostile.outside, 0) << "the caption stays within the frame";
-  EXPECT_EQ(hostile.button, plain.button) << "nothing of the caption covers the button";
+  std::string breaks;
+  for (int i = 0; i < 10000; ++i) breaks += "a\n";
+  std::string wrapping;
+  for (int i = 0; i < 40; ++i) wrapping += "あたらしい くるまが ふえました！";
+  const Seen plain = shown("a\na\na", "OK");
+  ASSERT_TRUE(plain.inside);
+  struct Case {
+    const char* name;
+    std::string caption, label;
+  };
+  for (const Case& c : {Case{"10000 line breaks", breaks, "OK"}, Case{"a caption that wraps 30 times", wrapping, "OK"},
+                        Case{"a label that wraps", "a", std::string(Record::kMaxButtonTextCharacters / 2, 'W')}}) {
+    SCOPED_TRACE(c.name);
+    const Seen seen = shown(c.caption, c.label);
+    EXPECT_TRUE(seen.inside) << "each picture within its box";
+    EXPECT_EQ(seen.button, plain.button) << "nothing covers the button's edges";
+    if (c.caption.size() > 1) {
+      EXPECT_GT(seen.ink, 2 * plain.ink) << "the box is filled with its first lines";
+    }
+  }
+  EXPECT_EQ(shown(breaks, "OK").caption, breaks.substr(0, 2 * Record::kMaxCaptionLines - 1));
 }
 
 TEST(TitleAnnouncement, ATextThatArrivesAfterTheFirstFrameIsStillOfferedOnThatVisit) {
