@@ -102,7 +102,6 @@ double Settings::GetNumber(std::string_view key, double fallback) const {
   return v && v->is_number() ? v->get<double>() : fallback;
 }
 
-
 bool Settings::GetBool(std::string_view key, bool fallback) const {
   auto* v = Find(key);
   return v && v->is_boolean() ? v->get<bool>() : fallback;

@@ -24,11 +24,11 @@ size_t FittingBytes(TTF_Font* f, const std::string& paragraph, long long width) 
 
 // What of `text` SDL_ttf may draw within TextLimits' pixels and the label's
 // own height, found by measuring (no pixels are made): it makes the whole
-// picture before anything can be cut from it. Unwrapped lines wider than a picture may be
-// are cut at its right edge, and whole lines (or the beginning of one) kept
-// while rows of the picture are left. Wrapped lines are estimated from each
-// paragraph's width, so the picture may still come out a little taller;
-// the cache crops what is left over.
+// picture before anything can be cut from it. Unwrapped lines wider than a
+// picture may be are cut at its right edge, and whole lines (or the
+// beginning of one) kept while rows of the picture are left. Wrapped lines
+// are estimated from each paragraph's width, so the picture may still come
+// out a little taller: Rasterise and the cache crop what is left over.
 std::string WithinPixels(std::string_view text, TTF_Font* f, int wrap, int maxHeight) {
   struct Paragraph {
     std::string text;
@@ -94,7 +94,8 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
   // all the same are left out whole.
   const int lineSkip = std::max(1, TTF_FontLineSkip(f));
   if (style.maxHeight >= lineSkip && s->h > style.maxHeight) {
-    SDL_Surface* top = SDL_CreateRGBSurfaceWithFormat(0, s->w, style.maxHeight / lineSkip * lineSkip, 32, s->format->format);
+    const int keep = style.maxHeight / lineSkip * lineSkip;
+    SDL_Surface* top = SDL_CreateRGBSurfaceWithFormat(0, s->w, keep, 32, s->format->format);
     if (top) {
       SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
       SDL_BlitSurface(s, nullptr, top, nullptr);

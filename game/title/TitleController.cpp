@@ -201,8 +201,9 @@ namespace {
 int CountUp(engine::PrefStore& prefs, const char* key) {
   bool saturated = false;
   const int count = engine::AddSaturated(prefs.GetInt(key, 0), 1, &saturated);
-  if (saturated) engine::Log::Warning(std::string("TitleController: ") + key + " is at its limit " +
-                                            std::to_string(count) + " and stays there");
+  if (saturated)
+    engine::Log::Warning(std::string("TitleController: ") + key + " is at its limit " + std::to_string(count) +
+                         " and stays there");
   prefs.SetInt(key, count);
   return count;
 }
