@@ -11,7 +11,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/DurableWriter.h"
-#include "engine/net/RemoteConfigClient.h"
+#include "engine/sdk/RemoteConfigClient.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzScratch.h"
 

@@ -1,7 +1,7 @@
 #include "app/web/PageProbe.h"
 
 #include "app/ScreenPoints.h"
-#include "engine/net/AdNetwork.h"
+#include "engine/sdk/AdNetwork.h"
 #include "engine/ui/Button.h"
 #include "engine/world2d/Camera.h"
 #include "game/driving/DrivingController.h"

@@ -139,10 +139,10 @@ std::uint64_t World::RandomIdentifierBits() {
 }
 
 void World::OpenURL(const std::string& url) {
-  if (!IsOpenableUrl(url)) {
+  if (const std::string refusal = UrlRefusal(url); !refusal.empty()) {
     // Quoted as JSON, so that whatever the text holds stays on one log line.
     Log::Warning("OpenURL refused: " + nlohmann::json(url).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                 " (only http, https, market and mailto addresses open)");
+                 " (" + refusal + ")");
     return;
   }
   Log::Info("OpenURL: " + url);

@@ -9,6 +9,7 @@
 #include "engine/render/Font.h"
 #include "engine/core/TransformTweens.h"
 #include "engine/render/Sprite.h"
+#include "engine/ui/BackControl.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -312,6 +313,7 @@ UguiCanvasConfirm* BuildConfirm(engine::World& world, engine::Camera* uiCamera) 
   confirm->OnNo = std::make_shared<engine::CallbackList<>>();
   yes->onClick.Add(confirm, [confirm] { confirm->ActionYes(); });
   no->onClick.Add(confirm, [confirm] { confirm->ActionNo(); });
+  no->gameObject()->AddComponent<engine::BackControl>();
   return confirm;
 }
 
@@ -409,6 +411,7 @@ void BuildDrivingScene(engine::World& world, engine::Scene&) {
   controller->circleAnimes = circles;
 
   back->onClick.Add(controller, [controller] { controller->ActionBack(); });
+  back->gameObject()->AddComponent<engine::BackControl>();
   camera->onClick.Add(controller, [controller] { controller->ActionChangeCamera(); });
   horn->onClick.Add(controller, [controller] { controller->ActionHorn(); });
 

@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Portability.h"
 #include "engine/core/World.h"
-#include "engine/net/AnalyticsClient.h"
+#include "engine/sdk/AnalyticsClient.h"
 
 #include <charconv>
 #include <cmath>

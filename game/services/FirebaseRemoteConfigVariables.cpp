@@ -6,8 +6,8 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/core/World.h"
-#include "engine/net/RemoteConfigClient.h"
 #include "engine/net/WallClock.h"
+#include "engine/sdk/RemoteConfigClient.h"
 #include "game/platform/TestMode.h"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 // falls back to its default whenever the client cannot answer.
 #pragma once
 #include "engine/core/Object.h"
-#include "engine/net/ServiceTask.h"
+#include "engine/sdk/ServiceTask.h"
 
 #include <cstdint>
 #include <set>

@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/HttpClient.h"
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 #include "game/services/AccessLoggerPlatformUtility.h"
 
 #include <cstdio>

@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/TextCache.h"
+#include "engine/ui/BackControl.h"
 #include "engine/ui/Text.h"
 #include "game/title/ParentalGate.h"
 
@@ -97,6 +98,20 @@ void CommonDialog::SetUpDialog(const CommonDialogSettings& _settings, std::funct
   const bool oneButton = settings.button2Text.empty();
   if (auto* row = gameObject()->Find("CommonDialog/Frame/1Button")) row->SetActive(oneButton);
   if (auto* row = gameObject()->Find("CommonDialog/Frame/2Button")) row->SetActive(!oneButton);
+  // The back key presses the button that only closes the dialog (the first
+  // such); a dialog without one stays up.
+  const bool firstCloses = settings.button1Type == kTypeClose;
+  MarkBackControl("CommonDialog/Frame/1Button/Button", firstCloses);
+  MarkBackControl("CommonDialog/Frame/2Button/Button1", firstCloses);
+  MarkBackControl("CommonDialog/Frame/2Button/Button2", !firstCloses && settings.button2Type == kTypeClose);
+}
+
+void CommonDialog::MarkBackControl(const char* path, bool isBack) {
+  auto* button = gameObject()->Find(path);
+  if (!button) return;
+  auto* control = button->GetComponent<engine::BackControl>();
+  if (!control && isBack) control = button->AddComponent<engine::BackControl>();
+  if (control) control->SetEnabled(isBack);
 }
 
 void CommonDialog::ShowDialog() { gameObject()->SetActive(true); }

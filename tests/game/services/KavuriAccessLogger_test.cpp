@@ -5,8 +5,8 @@
 #include "game/services/KavuriAccessLogger.h"
 
 #include "engine/net/HttpClient.h"
-#include "engine/net/JavaBridge.h"
 #include "engine/net/WallClock.h"
+#include "engine/sdk/JavaBridge.h"
 #include "game/services/ServiceTemplates.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestWorld.h"

@@ -2,7 +2,7 @@
 // the writer thread), the size limit that keeps the newest lines, the trace,
 // and the upload on the World's clock that drops only what the server has
 // taken.
-#include "engine/net/AnalyticsClient.h"
+#include "engine/sdk/AnalyticsClient.h"
 
 #include "engine/net/DataFile.h"
 #include "engine/net/DurableWriter.h"

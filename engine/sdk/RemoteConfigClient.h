@@ -22,8 +22,8 @@
 // ends. Calls come from the main thread; reads are safe from any thread.
 #pragma once
 #include "engine/base/Assets.h"
-#include "engine/net/ServiceTask.h"
 #include "engine/net/WallClock.h"
+#include "engine/sdk/ServiceTask.h"
 
 #include <chrono>
 #include <cstddef>

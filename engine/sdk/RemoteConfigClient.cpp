@@ -1,7 +1,7 @@
 // RemoteConfigClient: values as text under one mutex; fetches go out through
 // the HttpClient (the reply is parsed on the transfer thread) and end on the
 // main thread with the request; the cache file goes to the DurableWriter.
-#include "engine/net/RemoteConfigClient.h"
+#include "engine/sdk/RemoteConfigClient.h"
 
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"

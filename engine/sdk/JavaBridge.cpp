@@ -1,12 +1,12 @@
 // JavaBridge: a registry of classes; the Android profile's classes answer
 // from the World's settings, device profile and data directory.
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
 #include "engine/net/DurableWriter.h"
-#include "engine/net/LineHelperClass.h"
+#include "engine/sdk/LineHelperClass.h"
 
 #include <cctype>
 #include <limits>

@@ -1,7 +1,7 @@
 // AnalyticsClient: the pending lines in memory, mirrored to analytics.jsonl
 // through the DurableWriter (appends, and a rewrite when lines leave); a
 // frame system starts the uploads on the World's clock.
-#include "engine/net/AnalyticsClient.h"
+#include "engine/sdk/AnalyticsClient.h"
 
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
