@@ -1,5 +1,6 @@
 #include "game/title/CommonDialog.h"
 
+#include "engine/base/BoundedJson.h"
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/TextCache.h"
@@ -64,6 +65,13 @@ void BoundUrl(std::string& url, const char* name, size_t bytes) {
 }  // namespace
 
 CommonDialog::CommonDialogSettings CommonDialog::CommonDialogSettings::FromJson(std::string_view text) {
+  // Nested too deep to be walked safely: refused with a line, unlike the
+  // plain malformed texts, which the title swallows without a word.
+  if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth) {
+    engine::Log::Warning("CommonDialog: the announcement is refused: nested deeper than the limit of " +
+                         std::to_string(engine::kMaxJsonDepth) + " levels");
+    throw std::invalid_argument("the announcement is nested too deep");
+  }
   const json object = json::parse(text);  // throws json::parse_error
   if (!object.is_object()) throw std::invalid_argument("not a JSON object");
   CommonDialogSettings s;
