@@ -4,8 +4,10 @@
 // A file that cannot be trusted is renamed aside and the store starts empty.
 #include "engine/base/Prefs.h"
 
+#include "engine/base/BoundedJson.h"
 #include "engine/base/Log.h"
 #include "engine/base/Portability.h"
+#include "engine/base/RegularFile.h"
 #if defined(__EMSCRIPTEN__)
 #include "engine/base/web/BrowserStorage.h"
 #endif
@@ -60,71 +62,6 @@ std::optional<float> FloatFromJson(const nlohmann::json& j) {
     if (s == kMinusInfinity) return -std::numeric_limits<float>::infinity();
   }
   return std::nullopt;
-}
-
-const char* FileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
-}
-
-enum class ReadResult { Ok, Missing, Refused };
-
-// Reads the whole file, at most maxBytes of it. Anything but a regular file
-// is refused before it is opened (a FIFO would block the read forever, a
-// device would never end); *problem says why.
-ReadResult ReadFile(const fs::path& file, std::uintmax_t maxBytes, std::string& out, std::string* problem) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    if (errno == ENOENT) return ReadResult::Missing;
-    *problem = "unreadable (" + ErrnoText(errno) + ")";
-    return ReadResult::Refused;
-  }
-  auto notRegular = [&](mode_t mode) {
-    *problem = std::string("unreadable (") + FileKind(mode) + ", not a regular file)";
-    return ReadResult::Refused;
-  };
-  auto tooLarge = [&](std::uintmax_t size) {
-    *problem = "larger than the limit of " + std::to_string(maxBytes) + " bytes (" + std::to_string(size) + " bytes)";
-    return ReadResult::Refused;
-  };
-  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
-  if (std::uintmax_t(st.st_size) > maxBytes) return tooLarge(std::uintmax_t(st.st_size));
-  // O_NONBLOCK: should a FIFO take the file's place after the check, the
-  // open and the read still return at once.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadResult::Missing;
-    *problem = "unreadable (" + ErrnoText(errno) + ")";
-    return ReadResult::Refused;
-  }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  if (::fstat(fd, &st) != 0) {
-    *problem = "unreadable (" + ErrnoText(errno) + ")";
-    return ReadResult::Refused;
-  }
-  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
-  out.clear();
-  out.reserve(size_t(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *problem = "unreadable (" + ErrnoText(errno) + ")";
-      return ReadResult::Refused;
-    }
-    if (n == 0) break;
-    out.append(buf, size_t(n));
-    if (out.size() > maxBytes) return tooLarge(out.size());  // it grew while read
-  }
-  return ReadResult::Ok;
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -188,10 +125,10 @@ bool PrefStore::Load() {
   if (file_.empty()) return false;
   RemoveStaleTemporaries(file_);
 
-  std::string text;
-  std::string problem;
-  if (ReadFile(file_, limits_.maxFileBytes, text, &problem) == ReadResult::Missing)
-    return false;  // first run: nothing stored yet
+  FileContents read = ReadRegularFile(file_, limits_.maxFileBytes);
+  if (read.status == FileStatus::Missing) return false;  // first run: nothing stored yet
+  std::string text = std::move(read.bytes);
+  std::string problem = read.status == FileStatus::Unreadable ? "unreadable (" + read.problem + ")" : read.problem;
 
   // The JSON reader takes a NUL byte for the end of its input and would drop
   // whatever follows it without a word.
@@ -201,12 +138,11 @@ bool PrefStore::Load() {
   }
 
   if (problem.empty()) {
-    auto root = nlohmann::json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-      problem = text.empty() ? "empty" : "not valid JSON";
-    } else if (!root.is_object()) {
+    std::optional<nlohmann::json> parsed = ParseBoundedJson(text, &problem);  // `problem` says why not
+    if (parsed && !parsed->is_object()) {
       problem = "not a JSON object";
-    } else {
+    } else if (parsed) {
+      const nlohmann::json& root = *parsed;
       auto section = [&](const char* name) -> const nlohmann::json* {
         auto it = root.find(name);
         if (it == root.end()) return nullptr;
@@ -331,10 +267,15 @@ bool PrefStore::Save() {
     return false;
   };
 
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Our own temporary name: whatever stands there is removed, never
+  // followed or waited on.
+  ::unlink(tmp.c_str());
+  std::string refused;
+  int fd = OpenRegularFileForWriting(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &refused);
   if (fd < 0) {
-    int err = errno;
-    return fail("cannot create " + tmp.filename().string(), err);
+    Log::Warning("Prefs: could not save " + file_.string() + ": cannot create " + tmp.filename().string() + " (" +
+                 refused + ")");
+    return false;
   }
   // Unbuffered writes: fsync is the flush that matters here.
   if (!WriteAll(fd, text) || ::fsync(fd) != 0) {

@@ -1,5 +1,7 @@
 #include "game/title/CommonDialog.h"
 
+#include "engine/base/BoundedJson.h"
+#include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/ui/BackControl.h"
 #include "engine/ui/Text.h"
@@ -45,6 +47,13 @@ void Read(const json& object, const char* name, int& field) {
 }  // namespace
 
 CommonDialog::CommonDialogSettings CommonDialog::CommonDialogSettings::FromJson(std::string_view text) {
+  // Nested too deep to be walked safely: refused with a line, unlike the
+  // plain malformed texts, which the title swallows without a word.
+  if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth) {
+    engine::Log::Warning("CommonDialog: the announcement is refused: nested deeper than the limit of " +
+                         std::to_string(engine::kMaxJsonDepth) + " levels");
+    throw std::invalid_argument("the announcement is nested too deep");
+  }
   const json object = json::parse(text);  // throws json::parse_error
   if (!object.is_object()) throw std::invalid_argument("not a JSON object");
   CommonDialogSettings s;

@@ -33,6 +33,14 @@ TEST(CommonDialogRecord, TextsThatAreNotOneObjectOfTheRightTypesFail) {
     EXPECT_ANY_THROW(Record::FromJson(bad)) << bad;
 }
 
+// Nesting past the limit is refused, not walked, with a line that says so.
+TEST(CommonDialogRecord, ATextNestedPastTheLimitIsRefusedWithAWarning) {
+  testing_support::LogCapture log;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_ANY_THROW(Record::FromJson(R"({"isDisplay": true, "caption": "x", "extra": )" + deep + "}"));
+  EXPECT_TRUE(log.Contains("CommonDialog: the announcement is refused: nested deeper than the limit of 64 levels"));
+}
+
 struct ButtonCase {
   const char* name;
   int type;
