@@ -180,6 +180,16 @@ bool Renderer::CopyUpright(const DrawItem& item, SDL_Texture* texture) {
     constexpr float kMinArea = 256.0f * 256.0f;  // pixels
     if ((v[1].x - v[0].x) * (v[2].y - v[1].y) < kMinArea) return false;
   }
+  if (!target_) {
+    // Each edge on the whole pixel nearest to it, as geometry fills the
+    // pixels whose centres it covers: SDL would cut the position and the
+    // size down apart, leaving a gap or an overlap a pixel wide where the
+    // tiles of a scaled panel meet.
+    const float left = std::round(X(v[0].x)), right = std::round(X(v[1].x));
+    const float top = std::round(Y(v[3].y)), bottom = std::round(Y(v[0].y));
+    if (right <= left || bottom <= top) return false;
+    return CopyRect(item, texture, SDL_FRect{left, top, right - left, bottom - top}, 0, SDL_FLIP_NONE);
+  }
   SDL_FRect dst{X(v[0].x), Y(v[3].y), scale_ * (v[1].x - v[0].x), scale_ * (v[3].y - v[0].y)};
   return CopyRect(item, texture, dst, 0, SDL_FLIP_NONE);
 }
