@@ -218,7 +218,9 @@ TEST_F(DurableWriterTest, AnAppendThatFailsPartWayLeavesTheFileAsItWas) {
     rlimit limit{before.size() + 10, before.size() + 10};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
     std::string error;
-    bool ok = engine::AppendToFile(file, "{\"name\": \"" + std::string(100, 'x') + "\"}\n", &error);
+    std::string line = "{\"name\": \"";
+    line.append(100, 'x').append("\"}\n");
+    bool ok = engine::AppendToFile(file, line, &error);
     ::_exit(ok ? 1 : error.find("left as it was") != std::string::npos ? 0 : 2);
   }
   int status = 0;
