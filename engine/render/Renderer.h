@@ -62,7 +62,9 @@ public:
   void Draw(const DrawList& list);
   // Shows the frame (window renderers; nothing for the software one).
   void Present();
-  // Counts a frame; GPU copies of textures not drawn for kKeepFrames go.
+  // Counts a frame; GPU copies of textures not drawn for kKeepFrames go
+  // (those of pictures that would have to be made again only while all the
+  // copies take more than kKeptBytes).
   void EndFrame();
 
   // The drawn pixels: a copy in RGBA32, rows from the top (a window's at
@@ -78,6 +80,7 @@ public:
   int lastDrawCalls() const { return lastDrawCalls_; }
 
   static constexpr long kKeepFrames = 600;
+  static constexpr size_t kKeptBytes = size_t(24) << 20;
 
 private:
   Renderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height);
@@ -96,9 +99,11 @@ private:
     SDL_Texture* texture = nullptr;
     uint32_t version = 0;
     float scale = 1;  // of the upload against the texture's pixels
+    size_t bytes = 0;  // of the copy's pixels
     long lastUsed = 0;
     // Set when the texture's own pixels were dropped after the upload: this
-    // copy then stays while the texture lives, so nothing is made twice.
+    // copy then stays while the texture lives and the copies fit in
+    // kKeptBytes, so that little is made twice.
     std::weak_ptr<const Texture> purged;
   };
   SDL_Renderer* renderer_;
