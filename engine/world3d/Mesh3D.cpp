@@ -1,6 +1,7 @@
 #include "engine/world3d/Mesh3D.h"
 
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
@@ -19,6 +20,16 @@ void Mesh3D::AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color) {
   f.count = 4;
   f.color = color;
   faces.push_back(f);
+}
+
+void Mesh3D::AddQuadFacing(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 outward, Color color) {
+  if (Vec3::Dot(FrontOf(a, b, c), outward) < 0) std::swap(b, d);
+  AddQuad(a, b, c, d, color);
+}
+
+void Mesh3D::AddTriangleFacing(Vec3 a, Vec3 b, Vec3 c, Vec3 outward, Color color) {
+  if (Vec3::Dot(FrontOf(a, b, c), outward) < 0) std::swap(b, c);
+  AddTriangle(a, b, c, color);
 }
 
 void Mesh3D::AddBox(Vec3 c, Vec3 s, Color top, Color sides) {
