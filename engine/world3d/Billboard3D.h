@@ -46,7 +46,7 @@ public:
 private:
   friend class World3DPass;
   float fade_ = 1;
-  long long fadeFrame_ = -1;
+  double inWayAt_ = -1e9;
 };
 
 }  // namespace engine

@@ -234,9 +234,9 @@ Color WallColor(const Bitmap& pixels, Rect region, Vec2 a, Vec2 b) {
       Color c;
       if (!sample(mid + in * depth + d * t, c) || Luminance(c) < kInkLuminance) continue;
       const int key = int(c.r * 7.99f) << 6 | int(c.g * 7.99f) << 3 | int(c.b * 7.99f);
-      auto& [count, sum] = buckets[key];
-      ++count;
-      sum = sum + c;
+      auto [it, fresh] = buckets.try_emplace(key, 0, Color{0, 0, 0, 0});
+      ++it->second.first;
+      it->second.second = it->second.second + c;
     }
   int best = 0;
   Color colour{0.23f, 0.18f, 0.16f, 1};

@@ -9,16 +9,17 @@ namespace engine {
 namespace {
 
 constexpr int kSize = 64;
+// The darkest a shadow gets, at its middle: the grass's hue, well darker.
+constexpr Rgba8 kShadow{28, 52, 20, 120};
 
 float SmoothStep(float e0, float e1, float x) {
   const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
   return t * t * (3 - 2 * t);
 }
 
-// Alpha from a signed distance to the blob's core (0 on its rim, 1 at the
-// texture's edge): full inside, falling smoothly outside.
-std::shared_ptr<Texture> MakeBlob(ShadowShape shape) {
-  Bitmap image(kSize, kSize);
+// Alpha from the distance beyond the blob's core (0 on the core's rim, 1 at
+// the edge of its square): full inside, falling smoothly outside.
+void DrawBlob(Bitmap& image, int left, ShadowShape shape) {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       // -1..1 across the picture, pixel centres.
@@ -34,22 +35,29 @@ std::shared_ptr<Texture> MakeBlob(ShadowShape shape) {
         outside = (std::sqrt(qx * qx + qy * qy) - kCorner) / (1 - kCore);
       }
       const float alpha = 1 - SmoothStep(0, 1, outside);
-      image.Row(y)[x] = {255, 255, 255, uint8_t(std::lround(255 * alpha))};
+      image.Row(y)[left + x] = {kShadow.r, kShadow.g, kShadow.b, uint8_t(std::lround(kShadow.a * alpha))};
     }
-  return Texture::FromBitmap(std::move(image), shape == ShadowShape::Round ? "shadow-round" : "shadow-box");
+}
+
+std::shared_ptr<Texture> MakeShadows() {
+  Bitmap image(2 * kSize, kSize);
+  DrawBlob(image, 0, ShadowShape::Round);
+  DrawBlob(image, kSize, ShadowShape::Box);
+  return Texture::FromBitmap(std::move(image), "soft-shadows");
 }
 
 struct SoftShadows {
-  std::shared_ptr<Texture> round = MakeBlob(ShadowShape::Round);
-  std::shared_ptr<Texture> box = MakeBlob(ShadowShape::Box);
+  std::shared_ptr<Texture> picture = MakeShadows();
 };
 
 }  // namespace
 
-const std::shared_ptr<Texture>& SoftShadowTexture(World& world, ShadowShape shape) {
+const std::shared_ptr<Texture>& SoftShadowTexture(World& world) {
   auto* shadows = world.Get<SoftShadows>();
   if (!shadows) shadows = &world.Emplace<SoftShadows>();
-  return shape == ShadowShape::Round ? shadows->round : shadows->box;
+  return shadows->picture;
 }
+
+Rect SoftShadowRegion(ShadowShape shape) { return shape == ShadowShape::Round ? Rect{0, 0, 0.5f, 1} : Rect{0.5f, 0, 0.5f, 1}; }
 
 }  // namespace engine

@@ -1,7 +1,10 @@
-// Soft shadows: white pictures of a blob whose alpha falls smoothly to
-// nothing at the edges, stretched over a quad lying on the ground and tinted
-// with the shadow's colour. Made once per world, 64 x 64 pixels.
+// Soft shadows: dark blobs whose alpha falls smoothly to nothing at their
+// edges, stretched over a quad lying on the ground and drawn untinted (a
+// software renderer copies untinted pictures fastest). Both shapes share
+// one picture (each 64 x 64 pixels, side by side), made once per world, so
+// the shadows of a frame draw together.
 #pragma once
+#include "engine/base/Math.h"
 #include "engine/render/Texture.h"
 
 #include <memory>
@@ -15,6 +18,8 @@ enum class ShadowShape {
   Box,    // a rounded rectangle: under vehicles and houses
 };
 
-const std::shared_ptr<Texture>& SoftShadowTexture(World& world, ShadowShape shape);
+const std::shared_ptr<Texture>& SoftShadowTexture(World& world);
+// The shape's part of the picture: u from x to x + width, v from y to y + height.
+Rect SoftShadowRegion(ShadowShape shape);
 
 }  // namespace engine

@@ -4,9 +4,11 @@
 #include "engine/core/World.h"
 #include "engine/world2d/Camera.h"
 #include "engine/world3d/Billboard3D.h"
+#include "engine/world3d/CameraBrain.h"
 #include "engine/world3d/ExtrudedPicture3D.h"
 #include "engine/world3d/MeshRenderer3D.h"
 #include "engine/world3d/SoftShadow.h"
+#include "engine/world3d/VirtualCamera.h"
 #include "engine/world3d/World3DRegistry.h"
 
 #include <algorithm>
@@ -21,17 +23,14 @@ constexpr int kMaxCorners = 16;
 constexpr float kSideMargin = 1.5f;
 // Perspective views leave out cut-outs standing nearer than this (world units).
 constexpr float kNearestCutOut = 1.5f;
-// Shadows: a cut-out's and a body's, and how far above what they lie on.
-constexpr Rgba8 kTreeShadow{30, 60, 20, 110};
-constexpr Rgba8 kBodyShadow{25, 45, 20, 120};
+// How far above what they lie on shadows are drawn (world units).
 constexpr float kShadowLift = 0.02f;
 // A body's walls are a shade darker than its pictured sides, so its edges show.
 constexpr float kWallShade = 0.94f;
 // The pictured sides are cut into strips so that perspective bends them little.
 constexpr int kSideStrips = 6, kSideRows = 2;
-// Of a body's screen box, the margin left out of the part that must never be covered:
-// scenery over its edges (a parapet at its wheels) may stay.
-constexpr float kSightInset = 0.25f;
+// A body's picture shrunk to this about its middle is what must never be covered.
+constexpr float kSightCore = 0.6f;
 
 Rgba8 Shade(Color c, float light) {
   return ToRgba8({c.r * light, c.g * light, c.b * light, c.a});
@@ -165,28 +164,37 @@ void OrderWalls(const std::vector<BodyWall>& walls, Vec3 eye, bool parallel, Vec
   }
 }
 
-// Whether a convex quad (screen corners) overlaps a rectangle.
-bool QuadOverlaps(const DrawItem& q, Vec2 lo, Vec2 hi) {
-  float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-  for (const DrawVertex& v : q.v)
-    minX = std::min(minX, v.x), maxX = std::max(maxX, v.x), minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
-  if (maxX < lo.x || minX > hi.x || maxY < lo.y || minY > hi.y) return false;
-  const Vec2 rect[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+// Screen corners of a quad, and their box.
+struct ScreenQuad {
+  Vec2 v[4];
+  Vec2 lo, hi;
+};
+ScreenQuad ToScreenQuad(const DrawItem& item, Vec2 centre = {}, float scale = 1) {
+  ScreenQuad q;
+  q.lo = {1e30f, 1e30f}, q.hi = {-1e30f, -1e30f};
   for (int k = 0; k < 4; ++k) {
-    const Vec2 a{q.v[k].x, q.v[k].y}, b{q.v[(k + 1) % 4].x, q.v[(k + 1) % 4].y};
-    const Vec2 axis{a.y - b.y, b.x - a.x};
-    if (axis.x * axis.x + axis.y * axis.y < 1e-12f) continue;
-    float qMin = 1e30f, qMax = -1e30f, rMin = 1e30f, rMax = -1e30f;
-    for (const DrawVertex& v : q.v) {
-      const float s = v.x * axis.x + v.y * axis.y;
-      qMin = std::min(qMin, s), qMax = std::max(qMax, s);
-    }
-    for (const Vec2& p : rect) {
-      const float s = p.x * axis.x + p.y * axis.y;
-      rMin = std::min(rMin, s), rMax = std::max(rMax, s);
-    }
-    if (qMax < rMin || rMax < qMin) return false;
+    q.v[k] = centre + (Vec2{item.v[k].x, item.v[k].y} - centre) * scale;
+    q.lo = {std::min(q.lo.x, q.v[k].x), std::min(q.lo.y, q.v[k].y)};
+    q.hi = {std::max(q.hi.x, q.v[k].x), std::max(q.hi.y, q.v[k].y)};
   }
+  return q;
+}
+
+// Whether two convex quads (either winding, a triangle's corner doubled) overlap.
+bool Overlap(const ScreenQuad& a, const ScreenQuad& b) {
+  if (a.hi.x < b.lo.x || b.hi.x < a.lo.x || a.hi.y < b.lo.y || b.hi.y < a.lo.y) return false;
+  for (const ScreenQuad* q : {&a, &b})
+    for (int k = 0; k < 4; ++k) {
+      const Vec2 e = q->v[(k + 1) % 4] - q->v[k];
+      const Vec2 axis{-e.y, e.x};
+      if (axis.x * axis.x + axis.y * axis.y < 1e-12f) continue;
+      float aMin = 1e30f, aMax = -1e30f, bMin = 1e30f, bMax = -1e30f;
+      for (int i = 0; i < 4; ++i) {
+        const float sa = a.v[i].x * axis.x + a.v[i].y * axis.y, sb = b.v[i].x * axis.x + b.v[i].y * axis.y;
+        aMin = std::min(aMin, sa), aMax = std::max(aMax, sa), bMin = std::min(bMin, sb), bMax = std::max(bMax, sb);
+      }
+      if (aMax < bMin || bMax < aMin) return false;
+    }
   return true;
 }
 
@@ -281,8 +289,8 @@ void World3DPass::AddPrimitive(int layer, float depth, uint32_t begin, int owner
   prims_.push_back({layer, depth, seq_++, begin, uint32_t(scratch_.size()), owner});
 }
 
-int World3DPass::AddFader(float* fade, long long* frame) {
-  faders_.push_back({fade, frame, false});
+int World3DPass::AddFader(float* fade, double* inWayAt) {
+  faders_.push_back({fade, inWayAt, false});
   return int(faders_.size()) - 1;
 }
 
@@ -290,7 +298,7 @@ void World3DPass::CollectMesh(MeshRenderer3D& r, const CameraView& view) {
   const Mat4 m = r.transform().localToWorldMatrix();
   const Texture* texture = r.mesh->texture.get();
   const int layer = int(r.layer);
-  const int owner = r.fadeWhenInWay ? AddFader(&r.fade_, &r.fadeFrame_) : -1;
+  const int owner = r.fadeWhenInWay ? AddFader(&r.fade_, &r.inWayAt_) : -1;
   const uint32_t unitBegin = uint32_t(scratch_.size());
   Vec3 centre{};
   int corners = 0;
@@ -317,14 +325,14 @@ void World3DPass::CollectMesh(MeshRenderer3D& r, const CameraView& view) {
   if (r.drawAsOne && corners > 0) AddPrimitive(layer, centre.z / float(corners) + r.depthBias, unitBegin, owner);
 }
 
-void World3DPass::EmitShadow(const CameraView& view, Vec3 centre, Vec3 across, Vec3 along, const Texture* texture,
-                             Rgba8 color) {
+void World3DPass::EmitShadow(const CameraView& view, Vec3 centre, Vec3 across, Vec3 along, ShadowShape shape) {
   const Vec3 world[4] = {centre - across - along, centre + across - along, centre + across + along,
                          centre - across + along};
   Vec3 cam[4];
   for (int i = 0; i < 4; ++i) cam[i] = view.WorldToLocal(world[i]);
-  const Vec2 uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-  EmitPolygon(view, cam, uv, 4, color, texture);
+  const Rect r = SoftShadowRegion(shape);
+  const Vec2 uv[4] = {{r.x, r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.y}, {r.x, r.y}};
+  EmitPolygon(view, cam, uv, 4, Rgba8{255, 255, 255, 255}, SoftShadowTexture(world_).get());
 }
 
 void World3DPass::CollectBillboard(Billboard3D& b, const CameraView& view) {
@@ -342,7 +350,7 @@ void World3DPass::CollectBillboard(Billboard3D& b, const CameraView& view) {
     const Vec3 side = Vec3::Cross(Vec3::Up(), f);
     const uint32_t begin = uint32_t(scratch_.size());
     EmitShadow(view, foot + Vec3{0, kShadowLift, 0}, side * b.shadowSize.x, f * b.shadowSize.y,
-               SoftShadowTexture(world_, ShadowShape::Round).get(), kTreeShadow);
+               ShadowShape::Round);
     AddPrimitive(int(DrawLayer3D::Shadow), depth, begin, -1);
   }
   Vec3 corners[4];
@@ -357,10 +365,10 @@ void World3DPass::CollectBillboard(Billboard3D& b, const CameraView& view) {
   const uint32_t begin = uint32_t(scratch_.size());
   if (!EmitPolygon(view, cam, uv, 4, ToRgba8(b.color), s.texture().get())) return;
   ++stats_.billboards;
-  AddPrimitive(int(DrawLayer3D::Solid), depth, begin, b.fadeWhenInWay ? AddFader(&b.fade_, &b.fadeFrame_) : -1);
+  AddPrimitive(int(DrawLayer3D::Solid), depth, begin, b.fadeWhenInWay ? AddFader(&b.fade_, &b.inWayAt_) : -1);
 }
 
-void World3DPass::CollectBody(ExtrudedPicture3D& b, const CameraView& view) {
+void World3DPass::CollectBody(ExtrudedPicture3D& b, const CameraView& view, bool mayKeepInSight) {
   const PictureExtrusion* shape = b.shape();
   if (!shape || !b.sprite || b.color.a <= 0) return;
   const Mat4 m = b.transform().localToWorldMatrix();
@@ -378,8 +386,7 @@ void World3DPass::CollectBody(ExtrudedPicture3D& b, const CameraView& view) {
   if (b.shadowSize.x > 0 && b.shadowSize.y > 0) {
     const uint32_t begin = uint32_t(scratch_.size());
     EmitShadow(view, m.MultiplyPoint({0, kShadowLift, 0}), m.MultiplyVector({b.shadowSize.x, 0, 0}),
-               m.MultiplyVector({0, 0, b.shadowSize.y}), SoftShadowTexture(world_, ShadowShape::Box).get(),
-               kBodyShadow);
+               m.MultiplyVector({0, 0, b.shadowSize.y}), ShadowShape::Box);
     // On a raised road the shadow must come after the road, just before the body.
     if (standing) AddPrimitive(int(DrawLayer3D::Solid), depth + 0.1f, begin, -1);
     else AddPrimitive(int(DrawLayer3D::MovingShadow), depth, begin, -1);
@@ -438,41 +445,50 @@ void World3DPass::CollectBody(ExtrudedPicture3D& b, const CameraView& view) {
   if (uint32_t(scratch_.size()) == begin) return;
   ++stats_.bodies;
   AddPrimitive(int(DrawLayer3D::Solid), depth, begin, -1);
-  if (b.keepInSight) keptInSight_.push_back(prims_.size() - 1);
+  if (b.keepInSight && mayKeepInSight) keptInSight_.push_back(prims_.size() - 1);
 }
 
 void World3DPass::FadeWhatIsInWay() {
+  std::vector<ScreenQuad> core;
   for (size_t k : keptInSight_) {
     const Primitive& body = prims_[k];
+    // The body's own quads drawn smaller about its middle: what covers only
+    // its rim (a parapet at its wheels) may stay.
     Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
     for (uint32_t i = body.begin; i < body.end; ++i)
       for (const DrawVertex& v : scratch_[i].v)
         lo = {std::min(lo.x, v.x), std::min(lo.y, v.y)}, hi = {std::max(hi.x, v.x), std::max(hi.y, v.y)};
-    const Vec2 inset = (hi - lo) * kSightInset;
-    lo += inset;
-    hi -= inset;
+    const Vec2 centre = (lo + hi) * 0.5f;
+    core.clear();
+    ScreenQuad all{{}, {1e30f, 1e30f}, {-1e30f, -1e30f}};
+    for (uint32_t i = body.begin; i < body.end; ++i) {
+      core.push_back(ToScreenQuad(scratch_[i], centre, kSightCore));
+      all.lo = {std::min(all.lo.x, core.back().lo.x), std::min(all.lo.y, core.back().lo.y)};
+      all.hi = {std::max(all.hi.x, core.back().hi.x), std::max(all.hi.y, core.back().hi.y)};
+    }
     for (const Primitive& p : prims_) {
       if (p.owner < 0 || faders_[size_t(p.owner)].inWay) continue;
       const bool after = p.layer > body.layer ||
                          (p.layer == body.layer && (p.depth < body.depth || (p.depth == body.depth && p.seq > body.seq)));
       if (!after) continue;
-      for (uint32_t i = p.begin; i < p.end; ++i)
-        if (QuadOverlaps(scratch_[i], lo, hi)) {
-          faders_[size_t(p.owner)].inWay = true;
-          break;
-        }
+      for (uint32_t i = p.begin; i < p.end && !faders_[size_t(p.owner)].inWay; ++i) {
+        const ScreenQuad q = ToScreenQuad(scratch_[i]);
+        if (q.hi.x < all.lo.x || all.hi.x < q.lo.x || q.hi.y < all.lo.y || all.hi.y < q.lo.y) continue;
+        for (const ScreenQuad& c : core)
+          if (Overlap(q, c)) {
+            faders_[size_t(p.owner)].inWay = true;
+            break;
+          }
+      }
     }
   }
-  const long long frame = world_.time().frameCount;
-  const float back = float(world_.time().deltaTime) / kFadeBackSeconds;
+  // Faded at once, back over kFadeBackSeconds of game time since it last
+  // was in the way (however many frames were drawn meanwhile).
+  const double now = world_.time().time;
   for (Fader& f : faders_) {
-    if (*f.frame != frame) {
-      *f.fade = f.inWay ? kInWayAlpha : std::min(1.0f, *f.fade + back);
-      *f.frame = frame;
-    } else if (f.inWay) {
-      *f.fade = std::min(*f.fade, kInWayAlpha);  // another camera saw it in the way this frame
-    }
-    stats_.inWay += f.inWay;
+    if (f.inWay) *f.inWayAt = now, ++stats_.inWay;
+    const float since = float(now - *f.inWayAt) / kFadeBackSeconds;
+    *f.fade = kInWayAlpha + (1 - kInWayAlpha) * std::clamp(since, 0.0f, 1.0f);
   }
   for (const Primitive& p : prims_) {
     if (p.owner < 0) continue;
@@ -498,8 +514,13 @@ void World3DPass::Collect(Camera& camera, const CameraView& view, std::vector<Dr
     if (r->mesh && shows(r->cameraLayer)) CollectMesh(*r, view);
   for (Billboard3D* b : reg.billboards)
     if (b->sprite && shows(b->cameraLayer)) CollectBillboard(*b, view);
+  // A camera of the rig keeps in sight what its live virtual camera follows;
+  // any other camera every body that asks to be kept in sight.
+  const GameObject* followed = nullptr;
+  if (auto* brain = camera.GetComponent<CameraBrain>())
+    if (VirtualCamera* live = brain->liveCamera()) followed = live->follow();
   for (ExtrudedPicture3D* b : reg.bodies)
-    if (shows(b->cameraLayer)) CollectBody(*b, view);
+    if (shows(b->cameraLayer)) CollectBody(*b, view, !followed || b->gameObject() == followed);
   FadeWhatIsInWay();
 
   std::sort(prims_.begin(), prims_.end(), [](const Primitive& a, const Primitive& b) {

@@ -4,12 +4,14 @@
 // screen pixels and sorted far to near within their draw layers (painter's
 // order; a house or a body sorts as one unit), then handed to the render
 // system's draw list before the camera's sprites and canvases. Scenery
-// that would cover a body kept in sight fades while it does.
+// that would cover a body kept in sight fades while it does (for a camera
+// of the rig, only the body its live virtual camera follows).
 // Registered with the world's render system on first use.
 #pragma once
 #include "engine/base/Math.h"
 #include "engine/render/DrawList.h"
 #include "engine/ui/RenderSystem.h"
+#include "engine/world3d/SoftShadow.h"
 
 #include <cstdint>
 #include <vector>
@@ -48,7 +50,7 @@ public:
   // A body standing higher than this (world units) stands on a raised road:
   // it sorts this much nearer, so the road it stands on never covers it.
   static constexpr float kGroundLevel = 0.05f;
-  static constexpr float kStandingBias = 1.2f;
+  static constexpr float kStandingBias = 2.0f;
 
 private:
   struct Primitive {
@@ -60,7 +62,7 @@ private:
   // A renderer that may fade, and whether it covers a body in this view.
   struct Fader {
     float* fade;
-    long long* frame;
+    double* inWayAt;  // game time it was last in the way
     bool inWay;
   };
   // Clips a camera-space polygon at the near plane and the view's sides,
@@ -71,10 +73,10 @@ private:
   void AddPrimitive(int layer, float depth, uint32_t begin, int owner);
   void CollectMesh(MeshRenderer3D& r, const CameraView& view);
   void CollectBillboard(Billboard3D& b, const CameraView& view);
-  void CollectBody(ExtrudedPicture3D& b, const CameraView& view);
+  void CollectBody(ExtrudedPicture3D& b, const CameraView& view, bool mayKeepInSight);
   // A soft shadow quad lying on the ground (or on a raised road) under a thing.
-  void EmitShadow(const CameraView& view, Vec3 centre, Vec3 across, Vec3 along, const Texture* texture, Rgba8 color);
-  int AddFader(float* fade, long long* frame);
+  void EmitShadow(const CameraView& view, Vec3 centre, Vec3 across, Vec3 along, ShadowShape shape);
+  int AddFader(float* fade, double* inWayAt);
   void FadeWhatIsInWay();
 
   World& world_;

@@ -59,7 +59,6 @@ namespace {
 const Color kInk{0.23f, 0.18f, 0.16f};
 const Color kGrass{0.56f, 0.82f, 0.42f};
 const Color kSky{0.62f, 0.86f, 1.0f};
-const Color kHouseShadow{0.1f, 0.22f, 0.08f, 0.42f};
 constexpr int kGameOrder = 5;
 constexpr int kConfirmOrder = 30;
 constexpr int kHorizonLayer = 1;  // camera layer of what only the chase view draws
@@ -125,12 +124,12 @@ void BuildGround(engine::World& world) {
       {{3.6f, 0, 9.5f}, 2.6f, 1.6f, {0.5f, 0.78f, 0.38f}},   {{-4.2f, 0, -10.6f}, 2.2f, 1.4f, {0.5f, 0.78f, 0.38f}},
       {{-2.8f, 0, -5.5f}, 1.3f, 1.2f, {0.62f, 0.86f, 0.45f}}, {{4.3f, 0, 2.6f}, 1.0f, 0.8f, {0.62f, 0.86f, 0.45f}},
   };
-  for (const auto& s : spots) patches->AddDisc(s.c, s.rx, s.rz, 18, s.color);
+  for (const auto& s : spots) patches->AddDisc(s.c, s.rx, s.rz, 48, s.color);
   AddMesh(world, "Meadows", patches, engine::DrawLayer3D::Ground)->shaded = false;
 
   auto pond = std::make_shared<engine::Mesh3D>();
-  pond->AddDisc({-3.1f, 0.01f, 4.0f}, 1.25f, 1.5f, 22, {0.98f, 0.93f, 0.72f});
-  pond->AddDisc({-3.1f, 0.02f, 4.0f}, 1.05f, 1.3f, 22, {0.36f, 0.70f, 0.96f});
+  pond->AddDisc({-3.1f, 0.01f, 4.0f}, 1.25f, 1.5f, 48, {0.98f, 0.93f, 0.72f});
+  pond->AddDisc({-3.1f, 0.02f, 4.0f}, 1.05f, 1.3f, 48, {0.36f, 0.70f, 0.96f});
   pond->AddDisc({-3.35f, 0.03f, 4.35f}, 0.35f, 0.22f, 12, {0.72f, 0.9f, 1.0f});
   auto* pondRenderer = AddMesh(world, "Pond", pond, engine::DrawLayer3D::Road);
   pondRenderer->shaded = false;
@@ -189,7 +188,7 @@ void BuildScenery(engine::World& world) {
   };
   engine::GameObject* village = world.CreateObject("Houses");
   auto shadows = std::make_shared<engine::Mesh3D>();
-  shadows->texture = engine::SoftShadowTexture(world, engine::ShadowShape::Box);
+  shadows->texture = engine::SoftShadowTexture(world);
   int n = 0;
   for (const auto& h : houses) {
     engine::GameObject* house = world.CreateObject("House" + std::to_string(++n), &village->transform());
@@ -201,7 +200,11 @@ void BuildScenery(engine::World& world) {
     r->fadeWhenInWay = true;
     const float sx = h.size.x * 0.5f + 0.35f, sz = h.size.z * 0.5f + 0.35f;
     shadows->AddQuad({h.at.x - sx, 0.015f, h.at.z - sz}, {h.at.x + sx, 0.015f, h.at.z - sz},
-                     {h.at.x + sx, 0.015f, h.at.z + sz}, {h.at.x - sx, 0.015f, h.at.z + sz}, kHouseShadow);
+                     {h.at.x + sx, 0.015f, h.at.z + sz}, {h.at.x - sx, 0.015f, h.at.z + sz}, Color::White());
+    // The rounded box's part of the shadow picture.
+    const engine::Rect box = engine::SoftShadowRegion(engine::ShadowShape::Box);
+    engine::MeshFace& f = shadows->faces.back();
+    for (engine::Vec2& uv : f.uv) uv.x = box.x + uv.x * box.width;
   }
   auto* shade = AddMesh(world, "HouseShadows", shadows, engine::DrawLayer3D::Shadow);
   shade->shaded = false;
