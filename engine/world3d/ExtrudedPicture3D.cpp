@@ -13,6 +13,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -253,7 +254,7 @@ Color WallColor(const Bitmap& pixels, Rect region, Vec2 a, Vec2 b) {
 struct ShapeKey {
   uint64_t texture;
   float x, y, w, h;
-  auto operator<=>(const ShapeKey&) const = default;
+  bool operator<(const ShapeKey& o) const { return std::tie(texture, x, y, w, h) < std::tie(o.texture, o.x, o.y, o.w, o.h); }
 };
 
 // The world's shapes by picture, so each is traced once.
