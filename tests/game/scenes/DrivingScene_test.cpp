@@ -35,12 +35,12 @@ struct Sight {
   float share() const { return alone > 0 ? float(shown) / float(alone) : 0.0f; }
 };
 
-// The part of the frame around a body, drawn at half the screen's scale on
-// a renderer of its own size.
+// The part of the frame around a body, drawn smaller than the screen (by
+// `scale`) on a renderer of its own size.
 class Cropper {
 public:
-  static constexpr float kScale = 0.5f;
-  explicit Cropper(World& world) : world_(world) {}
+  explicit Cropper(World& world, float scale = 0.5f) : world_(world), scale_(scale) {}
+  float scale() const { return scale_; }
 
   // The other bodies (the other cars) are left out: they may pass in front
   // of it, as cars do; what is measured is what the scenery leaves of it.
@@ -103,12 +103,12 @@ private:
         for (const DrawVertex& v : item.v) x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
         if (x1 < box_.x || y1 < box_.y || x0 > box_.xMax() || y0 > box_.yMax()) continue;  // elsewhere on the screen
       }
-      for (DrawVertex& v : item.v) v.x = (v.x - box_.x) * kScale, v.y = (v.y - box_.y) * kScale;
-      item.viewport = {(item.viewport.x - box_.x) * kScale, (item.viewport.y - box_.y) * kScale,
-                       item.viewport.width * kScale, item.viewport.height * kScale};
+      for (DrawVertex& v : item.v) v.x = (v.x - box_.x) * scale_, v.y = (v.y - box_.y) * scale_;
+      item.viewport = {(item.viewport.x - box_.x) * scale_, (item.viewport.y - box_.y) * scale_,
+                       item.viewport.width * scale_, item.viewport.height * scale_};
       moved.items().push_back(item);
     }
-    const int w = std::max(1, int(std::ceil(box_.width * kScale))), h = std::max(1, int(std::ceil(box_.height * kScale)));
+    const int w = std::max(1, int(std::ceil(box_.width * scale_))), h = std::max(1, int(std::ceil(box_.height * scale_)));
     if (!renderer_ || renderer_->width() != w || renderer_->height() != h) renderer_ = Renderer::CreateSoftware(w, h);
     renderer_->Clear({0, 0, 0, 1});
     renderer_->Draw(moved);
@@ -120,20 +120,22 @@ private:
   }
 
   World& world_;
+  const float scale_;
   Rect box_;
   std::unique_ptr<Renderer> renderer_;
 };
 
-testing_support::GameWorldOptions Driving(const char* device) {
+// The phone's 9 : 16 screen with fewer pixels to draw.
+testing_support::GameWorldOptions Driving() {
   testing_support::GameWorldOptions o;
   o.preloadedScene = "Driving";
-  o.world.device = device;
+  o.world.device = "desktop";
   return o;
 }
 
-class DrivingSceneTest : public ::testing::TestWithParam<const char*> {
+class DrivingSceneTest : public ::testing::Test {
 protected:
-  DrivingSceneTest() : game(Driving(GetParam())), cropper(game.world()) {
+  DrivingSceneTest() : game(Driving()), cropper(game.world()) {
     controller = world.FindObjectOfType<DrivingController>();
     EXPECT_TRUE(game.StepUntil([&] { return game.FrameOf("sound", {{"op", "bgm_play"}, {"id", "driving"}}) >= 0; }, 5));
   }
@@ -148,7 +150,7 @@ protected:
 // Half of a car may hide behind a button; never more.
 constexpr float kShownAtLeast = 0.5f;
 
-TEST_P(DrivingSceneTest, NoCarIsHiddenAsItDropsNorWhileItsMarkerRingsIt) {
+TEST_F(DrivingSceneTest, NoCarIsHiddenAsItDropsNorWhileItsMarkerRingsIt) {
   ASSERT_EQ(controller->cars().size(), 3u);
   std::vector<CircleAnime*> markers;
   for (auto& ref : controller->circleAnimes) markers.push_back(ref.get());
@@ -171,7 +173,8 @@ TEST_P(DrivingSceneTest, NoCarIsHiddenAsItDropsNorWhileItsMarkerRingsIt) {
   EXPECT_GT(markedFrames, 3 * 60 * 10) << "the markers showed for their ten seconds";
 }
 
-TEST_P(DrivingSceneTest, TheFollowedCarShowsInEveryFrameOfItsLap) {
+TEST_F(DrivingSceneTest, TheFollowedCarShowsInEveryFrameOfItsLap) {
+  Cropper near(world, 0.35f);  // the followed car is big on the screen
   world.StepSeconds(3);  // every car on its road
   for (int k = 0; k < 3; ++k) {
     controller->ActionChangeCamera();
@@ -188,7 +191,7 @@ TEST_P(DrivingSceneTest, TheFollowedCarShowsInEveryFrameOfItsLap) {
       const float now = follower->absolutePosition();
       travelled += std::fmod(now - last + length, length);
       last = now;
-      const Sight s = cropper.Measure(*Body(k));
+      const Sight s = near.Measure(*Body(k));
       ASSERT_GT(s.alone, 0) << "car " << k + 1 << " off the screen after " << travelled << " of " << length;
       ASSERT_GE(s.share(), kShownAtLeast) << "car " << k + 1 << " after " << travelled << " of " << length << ": "
                                           << s.shown << " of " << s.alone << " pixels";
@@ -198,7 +201,7 @@ TEST_P(DrivingSceneTest, TheFollowedCarShowsInEveryFrameOfItsLap) {
   }
 }
 
-TEST_P(DrivingSceneTest, ThePreviewStandsInSightWithNothingThatDrivesOrCrashes) {
+TEST_F(DrivingSceneTest, ThePreviewStandsInSightWithNothingThatDrivesOrCrashes) {
   world.StepSeconds(13);  // the markers have gone
   auto* tool = world.FindObjectOfType<ScreenShot>();
   ASSERT_TRUE(tool);
@@ -217,16 +220,9 @@ TEST_P(DrivingSceneTest, ThePreviewStandsInSightWithNothingThatDrivesOrCrashes) 
   auto* body = shown->GetComponent<ExtrudedPicture3D>();
   ASSERT_TRUE(body);
   const Sight s = cropper.Measure(*body);
-  const float screenPixels = float(world.device().width * world.device().height) * Cropper::kScale * Cropper::kScale;
+  const float screenPixels = float(world.device().width * world.device().height) * cropper.scale() * cropper.scale();
   EXPECT_GT(float(s.alone), screenPixels / 20) << "big enough to look at";
   EXPECT_GE(s.share(), 0.9f) << s.shown << " of " << s.alone << " pixels";
 }
-
-INSTANTIATE_TEST_SUITE_P(Devices, DrivingSceneTest, ::testing::Values("desktop"),
-                         [](const auto& info) {
-                           std::string name = info.param;
-                           std::erase(name, '-');
-                           return name;
-                         });
 
 }  // namespace
