@@ -2,7 +2,7 @@
 
 #include "app/ScreenPoints.h"
 
-#include "engine/net/AdNetwork.h"
+#include "engine/sdk/AdNetwork.h"
 #include "engine/ui/Button.h"
 #include "engine/world2d/Camera.h"
 #include "engine/input/InputSystem.h"

@@ -165,7 +165,7 @@ std::optional<Session> SetUp(const Options& o) {
 // The loop: input, step, present, the screenshot, the end conditions.
 int Run(const Options& o, Session& s) {
   engine::World& world = *s.world;
-  Kavuri::Pondra::GameManager::testMode = o.testMode;
+  Kavuri::Pondra::GameManager::testMode.In(world) = o.testMode;
   Kavuri::Pondra::RegisterGame(world);
   Kavuri::Pondra::LaunchGame(world, {o.startScene});
 
@@ -188,7 +188,14 @@ int Run(const Options& o, Session& s) {
       }
     }
     if (o.seconds > 0 && world.time().time + 1e-9 >= o.seconds) break;
-    if (o.headless && o.seconds <= 0 && !o.autoplay && s.script && s.script->done()) break;
+    // Headless without --seconds: the run is over once the script has played
+    // (unless the autoplay takes over) or the picture is saved and no script
+    // is still going.
+    const bool scriptDone = !s.script || s.script->done();
+    if (o.headless && o.seconds <= 0 && scriptDone) {
+      if (s.script && !o.autoplay) break;
+      if (!o.screenshot.empty() && screenshotTaken) break;
+    }
   }
   if (!screenshotTaken) {
     Complain("the run ended at " + std::to_string(world.time().time) + " s, before --at; no screenshot written");

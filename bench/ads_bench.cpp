@@ -4,7 +4,7 @@
 #include "engine/backends/Backend.h"
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
-#include "engine/net/AdNetwork.h"
+#include "engine/sdk/AdNetwork.h"
 #include "engine/ui/RenderSystem.h"
 
 #include <benchmark/benchmark.h>

@@ -5,9 +5,9 @@
 // completion on the main thread (the frames of its simulated latency
 // included).
 #include "engine/core/World.h"
-#include "engine/net/AnalyticsClient.h"
 #include "engine/net/HttpClient.h"
-#include "engine/net/RemoteConfigClient.h"
+#include "engine/sdk/AnalyticsClient.h"
+#include "engine/sdk/RemoteConfigClient.h"
 #include "game/services/FirebaseRemoteConfigVariables.h"
 #include "game/services/ServiceTemplates.h"
 

@@ -5,7 +5,7 @@
 // fetch always ends, and typed reads of any key answer or decline.
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
-#include "engine/net/RemoteConfigClient.h"
+#include "engine/sdk/RemoteConfigClient.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzScratch.h"
 

@@ -3,14 +3,15 @@
 #   scripts/web.sh          build, then serve the game's page on 127.0.0.1 (PORT, default 8080)
 #   scripts/web.sh build    build only
 #   scripts/web.sh test     build, then run the browser tests in headless Chromium:
-#                           the platform check page, then the game played by touch
+#                           the platform check page, the game played by touch, and
+#                           the game with the browser's storage refused
 # Installs the missing Debian packages first (emscripten, node-acorn, chromium)
 # and the test's npm package (playwright-core, which drives /usr/bin/chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-serve}"
 
-packages=(emscripten node-acorn chromium cmake ninja-build nlohmann-json3-dev python3-fonttools python3-brotli fonts-vlgothic opus-tools)
+packages=(emscripten node-acorn chromium cmake ninja-build nlohmann-json3-dev python3-fonttools python3-brotli fonts-vlgothic fonts-dejavu-core opus-tools)
 command -v node >/dev/null || packages+=(nodejs npm)
 scripts/setup.sh "${packages[@]}"
 
@@ -36,6 +37,7 @@ case "$mode" in
     [ -d web/node_modules/playwright-core ] || (cd web && npm install --no-audit --no-fund)
     node web/test/platform.test.mjs build-web
     node web/test/game.test.mjs build-web
+    node web/test/storage.test.mjs build-web
     ;;
   serve)
     echo "the game: http://127.0.0.1:${PORT:-8080}/ (the platform check: /check.html; Ctrl+C stops the server)"

@@ -29,7 +29,12 @@ void AddRun(const T* s, int ch, long long run, float gain, float* o) {
 }
 }  // namespace
 
-AudioMixer::AudioMixer(int sampleRate) : sampleRate_(sampleRate) { groups_[0] = Group{}; }
+AudioMixer::AudioMixer(int sampleRate)
+    : sampleRate_(sampleRate),
+      holdFrames_(std::llround(kLimiterHoldSeconds * sampleRate)),
+      releaseStep_(1 - std::exp(-1 / (kLimiterReleaseSeconds * sampleRate))) {
+  groups_[0] = Group{};
+}
 
 long long AudioMixer::FrameAt(double audioClockSeconds) const {
   return std::llround(audioClockSeconds * sampleRate_);
@@ -157,8 +162,34 @@ void AudioMixer::Mix(float* out, int frames) {
     if (!more || end < frames) v.finished = true;
   }
   std::erase_if(voices_, [](const Voice& v) { return v.finished; });
-  for (size_t i = 0, n = size_t(frames) * kChannels; i < n; ++i) out[i] = std::clamp(out[i] * master_, -1.0f, 1.0f);
+  Limit(out, frames);
   framesMixed_.store(t1, std::memory_order_release);
+}
+
+void AudioMixer::Limit(float* out, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    float& left = out[2 * i];
+    float& right = out[2 * i + 1];
+    left *= master_;
+    right *= master_;
+    const float peak = std::max(std::fabs(left), std::fabs(right));
+    // The gain this frame needs to stay under the ceiling.
+    const double needed = peak > kLimiterCeiling ? double(kLimiterCeiling) / peak : 1.0;
+    if (needed < limiterGain_) {
+      limiterGain_ = needed;
+      limiterHoldFrames_ = holdFrames_;
+    } else if (limiterHoldFrames_ > 0) {
+      --limiterHoldFrames_;
+    } else if (limiterGain_ < 1) {
+      limiterGain_ = std::min(needed, limiterGain_ + (1 - limiterGain_) * releaseStep_);
+      if (limiterGain_ > 1 - 1e-6) limiterGain_ = 1;  // unity again, not forever just below it
+    }
+    if (limiterGain_ == 1) continue;
+    // The clamp only catches the last bit of float rounding.
+    const float gain = float(limiterGain_);
+    left = std::clamp(left * gain, -kLimiterCeiling, kLimiterCeiling);
+    right = std::clamp(right * gain, -kLimiterCeiling, kLimiterCeiling);
+  }
 }
 
 bool AudioMixer::Render(Voice& v, float gain, float* out, int offset, int count) {

@@ -10,6 +10,14 @@
 // sample to output frame F, and a stop scheduled for frame F silences it from
 // frame F on. The audio clock (dspTime) is the number of frames mixed so far
 // divided by the sample rate.
+//
+// The sum passes a peak limiter before it leaves: below the ceiling the gain
+// is exactly 1, so a quiet passage comes out sample for sample as mixed; a
+// peak above it lowers the gain at once on that very frame (no look-ahead,
+// so no latency and no shift of the sample-exact timing), the gain is held
+// for a moment and then eases back to 1. Both channels share one gain, so the
+// stereo image stays put. The limiter's state runs on from one Mix call to
+// the next, so the output does not depend on how the frames were blocked.
 #pragma once
 #include "engine/audio/AudioClip.h"
 
@@ -27,6 +35,11 @@ class AudioMixer {
 public:
   static constexpr int kChannels = 2;
   static constexpr long long kNever = INT64_MAX;
+  // The limiter: nothing leaves above the ceiling, -1 dBFS (0.891) less a
+  // little, so that 16-bit rounding cannot push a sample over -1 dBFS.
+  static constexpr float kLimiterCeiling = 0.89f;
+  static constexpr double kLimiterHoldSeconds = 0.01;     // gain kept after the last peak over
+  static constexpr double kLimiterReleaseSeconds = 0.08;  // time constant of the way back to 1
 
   explicit AudioMixer(int sampleRate = 44100);
 
@@ -95,6 +108,8 @@ private:
   // Render at another rate: `sample(i)` is the clip's i-th interleaved value.
   template <typename Fetch>
   bool Resample(Voice& v, Fetch sample, float gain, float* o, int count);
+  // Scales the mix by the master volume and keeps it under the ceiling.
+  void Limit(float* out, int frames);
 
   const int sampleRate_;
   std::atomic<long long> framesMixed_{0};
@@ -104,6 +119,11 @@ private:
   int nextGroup_ = 1;
   int nextVoice_ = 1;
   float master_ = 1;
+  // Limiter state (mixing thread only).
+  double limiterGain_ = 1;  // double: the last steps back to 1 are far below a float's resolution
+  long long limiterHoldFrames_ = 0;  // frames left before the gain may rise
+  const long long holdFrames_;
+  const double releaseStep_;  // share of the way back to 1 covered per frame
 };
 
 }  // namespace engine

@@ -7,7 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/UrlOpener.h"
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/input/InputSystem.h"
@@ -129,7 +129,8 @@ public:
       case SDL_SCANCODE_RCTRL: return Key::RightControl;
       case SDL_SCANCODE_SPACE: return Key::Space;
       case SDL_SCANCODE_RETURN: return Key::Return;
-      case SDL_SCANCODE_ESCAPE: return Key::Escape;
+      case SDL_SCANCODE_ESCAPE:
+      case SDL_SCANCODE_AC_BACK: return Key::Escape;  // a phone's back button is the back key too
       default: return std::nullopt;
     }
   }

@@ -1,11 +1,18 @@
 #include "engine/base/Assets.h"
 
+#include "engine/base/BoundedJson.h"
+#include "engine/base/RegularFile.h"
+
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 namespace engine {
 namespace fs = std::filesystem;
+
+namespace {
+// pondra-resources.json names two or three folders.
+constexpr std::uintmax_t kMaxPointerFileBytes = 64 << 10;
+}  // namespace
 
 Assets::Assets(std::vector<fs::path> roots) {
   for (auto& r : roots) AddRoot(r);
@@ -31,10 +38,11 @@ ResourceDirs FindResourceDirs(const fs::path& exeDir, const fs::path& assetsOver
   if (!configOverride.empty()) dirs.configDir = configOverride;
 
   auto fromExe = [&](const std::string& p) { return fs::path(p).is_absolute() ? fs::path(p) : exeDir / p; };
-  std::ifstream pointer(exeDir / "pondra-resources.json");
-  if (pointer) {
-    auto j = nlohmann::json::parse(pointer, nullptr, false);
-    if (j.is_object()) {
+  FileContents pointer = ReadRegularFile(exeDir / "pondra-resources.json", kMaxPointerFileBytes);
+  if (pointer.ok()) {
+    auto parsed = ParseBoundedJson(pointer.bytes);
+    if (parsed && parsed->is_object()) {
+      const nlohmann::json& j = *parsed;
       if (auto it = j.find("assets"); it != j.end() && it->is_array())
         for (auto& root : *it)
           if (root.is_string()) dirs.assets.AddRoot(fromExe(root.get<std::string>()));

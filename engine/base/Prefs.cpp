@@ -4,8 +4,10 @@
 // A file that cannot be trusted is renamed aside and the store starts empty.
 #include "engine/base/Prefs.h"
 
+#include "engine/base/BoundedJson.h"
 #include "engine/base/Log.h"
 #include "engine/base/Portability.h"
+#include "engine/base/RegularFile.h"
 #if defined(__EMSCRIPTEN__)
 #include "engine/base/web/BrowserStorage.h"
 #endif
@@ -62,69 +64,33 @@ std::optional<float> FloatFromJson(const nlohmann::json& j) {
   return std::nullopt;
 }
 
-const char* FileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+std::optional<int> IntFromJson(const nlohmann::json& j) {
+  bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= unsigned(INT_MAX)
+              : j.is_number_integer() && j.get<long long>() >= INT_MIN && j.get<long long>() <= INT_MAX;
+  return fits ? std::optional<int>(int(j.get<long long>())) : std::nullopt;
 }
 
-enum class ReadResult { Ok, Missing, Refused };
+std::optional<std::string> StringFromJson(const nlohmann::json& j) {
+  return j.is_string() ? std::optional<std::string>(j.get<std::string>()) : std::nullopt;
+}
 
-// Reads the whole file, at most maxBytes of it. Anything but a regular file
-// is refused before it is opened (a FIFO would block the read forever, a
-// device would never end); *problem says why.
-ReadResult ReadFile(const fs::path& file, std::uintmax_t maxBytes, std::string& out, std::string* problem) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    if (errno == ENOENT) return ReadResult::Missing;
-    *problem = "unreadable (" + ErrnoText(errno) + ")";
-    return ReadResult::Refused;
+// Reads the section `name` of the file's object into `into`, each value
+// through `convert`; a missing section is empty. The problem, if any: the
+// section is no object, or an entry has a value of another type or a key that
+// an earlier section holds.
+template <class Map, class Convert>
+std::optional<std::string> ReadSection(const nlohmann::json& root, const char* name, const PrefSections& sections,
+                                       Map& into, Convert convert) {
+  auto it = root.find(name);
+  if (it == root.end()) return std::nullopt;
+  if (!it->is_object()) return std::string("\"") + name + "\" is not an object";
+  for (auto& [key, v] : it->items()) {
+    auto value = convert(v);
+    bool taken = sections.ints.count(key) || sections.floats.count(key) || sections.strings.count(key);
+    if (!value || taken) return std::string("\"") + name + "\" entry \"" + key + "\" has the wrong type";
+    into.emplace(key, std::move(*value));
   }
-  auto notRegular = [&](mode_t mode) {
-    *problem = std::string("unreadable (") + FileKind(mode) + ", not a regular file)";
-    return ReadResult::Refused;
-  };
-  auto tooLarge = [&](std::uintmax_t size) {
-    *problem = "larger than the limit of " + std::to_string(maxBytes) + " bytes (" + std::to_string(size) + " bytes)";
-    return ReadResult::Refused;
-  };
-  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
-  if (std::uintmax_t(st.st_size) > maxBytes) return tooLarge(std::uintmax_t(st.st_size));
-  // O_NONBLOCK: should a FIFO take the file's place after the check, the
-  // open and the read still return at once.
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadResult::Missing;
-    *problem = "unreadable (" + ErrnoText(errno) + ")";
-    return ReadResult::Refused;
-  }
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { ::close(fd); }
-  } closer{fd};
-  if (::fstat(fd, &st) != 0) {
-    *problem = "unreadable (" + ErrnoText(errno) + ")";
-    return ReadResult::Refused;
-  }
-  if (!S_ISREG(st.st_mode)) return notRegular(st.st_mode);
-  out.clear();
-  out.reserve(size_t(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *problem = "unreadable (" + ErrnoText(errno) + ")";
-      return ReadResult::Refused;
-    }
-    if (n == 0) break;
-    out.append(buf, size_t(n));
-    if (out.size() > maxBytes) return tooLarge(out.size());  // it grew while read
-  }
-  return ReadResult::Ok;
+  return std::nullopt;
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -177,6 +143,27 @@ void RemoveStaleTemporaries(const fs::path& file) {
 
 }  // namespace
 
+PrefParse ParsePrefText(std::string_view text, std::size_t maxKeys) {
+  auto refuse = [](std::string problem) { return PrefParse{std::nullopt, std::move(problem)}; };
+  // The JSON reader takes a NUL byte for the end of its input and would drop
+  // whatever follows it without a word.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos)
+    return refuse("a NUL byte at offset " + std::to_string(nul) + " (bytes after the end of the JSON object)");
+  std::string why;
+  std::optional<nlohmann::json> parsed = ParseBoundedJson(text, &why);
+  if (!parsed) return refuse(std::move(why));
+  const nlohmann::json& root = *parsed;
+  if (!root.is_object()) return refuse("not a JSON object");
+
+  PrefSections out;
+  if (auto problem = ReadSection(root, "ints", out, out.ints, IntFromJson)) return refuse(*problem);
+  if (auto problem = ReadSection(root, "floats", out, out.floats, FloatFromJson)) return refuse(*problem);
+  if (auto problem = ReadSection(root, "strings", out, out.strings, StringFromJson)) return refuse(*problem);
+  if (out.keyCount() > maxKeys)
+    return refuse("more keys than the limit of " + std::to_string(maxKeys) + " (" + std::to_string(out.keyCount()) + ")");
+  return {std::move(out), {}};
+}
+
 PrefStore::PrefStore(fs::path file, PrefLimits limits) : file_(std::move(file)), limits_(limits) { Load(); }
 
 bool PrefStore::Load() {
@@ -186,77 +173,23 @@ bool PrefStore::Load() {
   if (file_.empty()) return false;
   RemoveStaleTemporaries(file_);
 
-  std::string text;
-  std::string problem;
-  if (ReadFile(file_, limits_.maxFileBytes, text, &problem) == ReadResult::Missing)
-    return false;  // first run: nothing stored yet
-
-  // The JSON reader takes a NUL byte for the end of its input and would drop
-  // whatever follows it without a word.
-  if (problem.empty()) {
-    if (auto nul = text.find('\0'); nul != std::string::npos)
-      problem = "a NUL byte at offset " + std::to_string(nul) + " (bytes after the end of the JSON object)";
-  }
+  FileContents read = ReadRegularFile(file_, limits_.maxFileBytes);
+  if (read.status == FileStatus::Missing) return false;  // first run: nothing stored yet
+  std::string text = std::move(read.bytes);
+  std::string problem = read.status == FileStatus::Unreadable ? "unreadable (" + read.problem + ")" : read.problem;
 
   if (problem.empty()) {
-    auto root = nlohmann::json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-      problem = text.empty() ? "empty" : "not valid JSON";
-    } else if (!root.is_object()) {
-      problem = "not a JSON object";
-    } else {
-      auto section = [&](const char* name) -> const nlohmann::json* {
-        auto it = root.find(name);
-        if (it == root.end()) return nullptr;
-        if (!it->is_object()) {
-          problem = std::string("\"") + name + "\" is not an object";
-          return nullptr;
-        }
-        return &*it;
-      };
-      auto wrong = [&](const char* name, const std::string& key) {
-        problem = std::string("\"") + name + "\" entry \"" + key + "\" has the wrong type";
-      };
-      if (auto* ints = section("ints")) {
-        for (auto& [key, v] : ints->items()) {
-          bool fits = v.is_number_unsigned() ? v.get<unsigned long long>() <= unsigned(INT_MAX)
-                      : v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
-          if (!fits) {
-            wrong("ints", key);
-            break;
-          }
-          ints_.emplace(key, int(v.get<long long>()));
-        }
-      }
-      if (auto* floats = problem.empty() ? section("floats") : nullptr) {
-        for (auto& [key, v] : floats->items()) {
-          auto f = FloatFromJson(v);
-          if (!f || ints_.count(key)) {
-            wrong("floats", key);
-            break;
-          }
-          floats_.emplace(key, *f);
-        }
-      }
-      if (auto* strings = problem.empty() ? section("strings") : nullptr) {
-        for (auto& [key, v] : strings->items()) {
-          if (!v.is_string() || ints_.count(key) || floats_.count(key)) {
-            wrong("strings", key);
-            break;
-          }
-          strings_.emplace(key, v.get<std::string>());
-        }
-      }
-      if (problem.empty() && keyCount() > limits_.maxKeys)
-        problem = "more keys than the limit of " + std::to_string(limits_.maxKeys) + " (" + std::to_string(keyCount()) + ")";
+    PrefParse parsed = ParsePrefText(text, limits_.maxKeys);
+    if (parsed.sections) {
+      ints_ = std::move(parsed.sections->ints);
+      floats_ = std::move(parsed.sections->floats);
+      strings_ = std::move(parsed.sections->strings);
+      return true;
     }
+    problem = std::move(parsed.problem);
   }
 
-  if (problem.empty()) return true;
-
-  ints_.clear();
-  floats_.clear();
-  strings_.clear();
+  // The store stays empty; the file goes aside, for whoever wants to look.
   fs::path aside = CorruptName(file_);
   int moved = ::rename(file_.c_str(), aside.c_str());
   int err = errno;
@@ -325,10 +258,15 @@ bool PrefStore::Save() {
     return false;
   };
 
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Our own temporary name: whatever stands there is removed, never
+  // followed or waited on.
+  ::unlink(tmp.c_str());
+  std::string refused;
+  int fd = OpenRegularFileForWriting(tmp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &refused);
   if (fd < 0) {
-    int err = errno;
-    return fail("cannot create " + tmp.filename().string(), err);
+    Log::Warning("Prefs: could not save " + file_.string() + ": cannot create " + tmp.filename().string() + " (" +
+                 refused + ")");
+    return false;
   }
   // Unbuffered writes: fsync is the flush that matters here.
   if (!WriteAll(fd, text) || ::fsync(fd) != 0) {

@@ -1,9 +1,10 @@
 #include "engine/base/Settings.h"
 
+#include "engine/base/BoundedJson.h"
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 namespace engine {
@@ -22,38 +23,28 @@ std::vector<std::string> SplitKey(std::string_view key) {
 }  // namespace
 
 std::optional<Settings> Settings::Load(const std::filesystem::path& file, std::string* error) {
-  std::error_code ec;
-  auto status = std::filesystem::status(file, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) {
-    if (error) *error = (ec || !std::filesystem::exists(status) ? "cannot open " : "not a regular file: ") + file.string();
+  FileContents read = ReadRegularFile(file, kMaxFileBytes);
+  if (!read.ok()) {
+    if (error) {
+      if (read.status == FileStatus::Missing) *error = "cannot open " + file.string();
+      else if (read.status == FileStatus::TooLarge) *error = file.string() + " is " + read.problem;
+      else *error = "cannot read " + file.string() + " (" + read.problem + ")";
+    }
     return std::nullopt;
   }
-  auto size = std::filesystem::file_size(file, ec);
-  if (!ec && size > kMaxFileBytes) {
-    if (error) *error = "larger than " + std::to_string(kMaxFileBytes) + " bytes: " + file.string();
-    return std::nullopt;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open " + file.string();
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  auto settings = Parse(text.str(), error);
+  auto settings = Parse(read.bytes, error);
   if (!settings && error) *error += ": " + file.string();
   return settings;
 }
 
 std::optional<Settings> Settings::Parse(std::string_view text, std::string* error) {
-  // A NUL ends the JSON reader's input early: what follows would be dropped unseen.
-  auto root = text.find('\0') == std::string_view::npos ? nlohmann::json::parse(text, nullptr, false)
-                                                          : nlohmann::json(nlohmann::json::value_t::discarded);
-  if (root.is_discarded() || !root.is_object()) {
-    if (error) *error = "not a JSON object";
+  std::string problem;
+  auto root = ParseBoundedJson(text, &problem);
+  if (!root || !root->is_object()) {
+    if (error) *error = root ? "not a JSON object" : "not a JSON object (" + problem + ")";
     return std::nullopt;
   }
-  return Settings(std::move(root));
+  return Settings(std::move(*root));
 }
 
 bool Settings::ApplyOverride(std::string_view assignment) {
@@ -61,9 +52,15 @@ bool Settings::ApplyOverride(std::string_view assignment) {
   if (eq == std::string_view::npos || eq == 0) return false;
   std::string_view key = assignment.substr(0, eq);
   std::string value(assignment.substr(eq + 1));
-  auto parsed = nlohmann::json::parse(value, nullptr, false);
-  if (parsed.is_discarded() || parsed.is_string()) parsed = value;
-  Set(key, std::move(parsed));
+  // Too deep to be kept (each use of the value would walk every level):
+  // refused whether or not it is valid JSON.
+  if (JsonNestingDepth(value) > kMaxJsonDepth) {
+    Log::Warning("Settings: --set " + std::string(key) + "=... is nested deeper than the limit of " +
+                 std::to_string(kMaxJsonDepth) + " levels; " + std::string(key) + " keeps its value");
+    return false;
+  }
+  auto parsed = ParseBoundedJson(value);
+  Set(key, parsed && !parsed->is_string() ? std::move(*parsed) : nlohmann::json(value));
   return true;
 }
 

@@ -1,15 +1,20 @@
-// Opening web, store and mail addresses outside the game. Only http, https,
-// market and mailto addresses are handed on; anything else (an empty text,
-// file:, javascript:, a bare word) is refused. On the desktop the address goes
-// to the desktop's opener (xdg-open) as its one argument, started directly,
-// never through a shell, so no character of it is interpreted.
+// Opening addresses outside the game: web pages, the store, mail, and any
+// app registered for its scheme (line://, intent://, tel:, ...). Refused are
+// addresses that are not well formed (RFC 3986, with UTF-8 allowed as in
+// RFC 3987) and the schemes that reach local files or run script: file:,
+// content:, filesystem:, blob:, javascript:, vbscript:, data: and about:. On
+// the desktop the address goes to the desktop's opener (xdg-open) as its one
+// argument, started directly, never through a shell, so no character of it
+// is interpreted.
 #pragma once
 #include <string>
 #include <string_view>
 
 namespace engine {
 
-// The schemes the game may open.
+// Why `url` must not be opened ("not a well-formed address", "file: can reach
+// local files or run script"); empty when it may be.
+std::string UrlRefusal(std::string_view url);
 bool IsOpenableUrl(std::string_view url);
 
 // The address the desktop should open for `url`: a store link

@@ -1,11 +1,13 @@
-// Whole-file reads and atomic writes on POSIX (open, write, fsync, rename).
+// Atomic writes and appends on POSIX (open, write, fsync, rename), every
+// open through RegularFile's, so none waits on a FIFO in a file's place.
 #include "engine/net/DataFile.h"
+
+#include "engine/base/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace engine {
@@ -30,15 +32,17 @@ void SetError(std::string* error, const std::string& what, const std::filesystem
   if (error) *error = what + " " + file.string() + ": " + std::strerror(errno);
 }
 
+void SetError(std::string* error, const std::string& what, const std::filesystem::path& file,
+              const std::string& why) {
+  if (error) *error = what + " " + file.string() + ": " + why;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+  FileContents read = ReadRegularFile(file, kMaxWholeFileBytes);
+  if (!read.ok()) return std::nullopt;
+  return std::move(read.bytes);
 }
 
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view contents, std::string* error) {
@@ -46,9 +50,12 @@ bool WriteFileAtomically(const std::filesystem::path& file, std::string_view con
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   std::filesystem::path temp = file;
   temp += ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Our own name: whatever stands there is removed, never followed or waited on.
+  ::unlink(temp.c_str());
+  std::string why;
+  int fd = OpenRegularFileForWriting(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, &why);
   if (fd < 0) {
-    SetError(error, "cannot create", temp);
+    SetError(error, "cannot create", temp, why);
     return false;
   }
   bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
@@ -83,13 +90,26 @@ void RemoveLeftoverTemporaryFiles(const std::filesystem::path& file) {
 bool AppendToFile(const std::filesystem::path& file, std::string_view contents, std::string* error) {
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  std::string why;
+  int fd = OpenRegularFileForWriting(file, O_WRONLY | O_CREAT | O_APPEND, &why);
   if (fd < 0) {
-    SetError(error, "cannot open", file);
+    SetError(error, "cannot open", file, why);
+    return false;
+  }
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) {
+    SetError(error, "cannot append to", file);
+    ::close(fd);
     return false;
   }
   bool ok = WriteAll(fd, contents) && ::fdatasync(fd) == 0;
-  if (!ok) SetError(error, "cannot append to", file);
+  if (!ok) {
+    SetError(error, "cannot append to", file);
+    // A full disk takes part of the bytes: cut them off again, so that no
+    // torn line stays to be read back as a line.
+    bool restored = ::ftruncate(fd, before.st_size) == 0;
+    if (error) *error += restored ? "; the file is left as it was" : "; the file keeps a torn end";
+  }
   ::close(fd);
   return ok;
 }

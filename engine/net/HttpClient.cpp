@@ -4,6 +4,7 @@
 #include "engine/net/HttpClient.h"
 
 #include "engine/base/MainThread.h"
+#include "engine/base/RegularFile.h"
 #include "engine/core/World.h"
 #include "engine/net/ServiceSetting.h"
 
@@ -14,8 +15,6 @@
 #include <emscripten/fetch.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #endif
 
 #include <algorithm>
@@ -24,7 +23,9 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -46,7 +47,6 @@ std::string TimedOutText(double seconds) {
   return "timed out after " + std::to_string(std::llround(seconds * 1000)) + " milliseconds";
 }
 
-#if !defined(__EMSCRIPTEN__)
 bool IsFileUrl(const std::string& url) {
   if (url.size() < 5) return false;
   std::string scheme = url.substr(0, 5);
@@ -54,6 +54,61 @@ bool IsFileUrl(const std::string& url) {
   return scheme == "file:";
 }
 
+// The path of a file:// address of this machine ("file:///tmp/a%20b.json",
+// "file://localhost/tmp/x"), percent-decoded; nothing for any other
+// address, another host's or one that decodes to a NUL.
+std::optional<std::string> PathOfFileUrl(std::string_view url) {
+  auto startsWith = [](std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower((unsigned char)text[i]) != prefix[i]) return false;
+    return true;
+  };
+  if (!startsWith(url, "file://")) return std::nullopt;
+  url.remove_prefix(7);
+  if (startsWith(url, "localhost/")) url.remove_prefix(9);
+  if (url.empty() || url.front() != '/') return std::nullopt;
+  url = url.substr(0, url.find_first_of("?#"));
+  std::string path;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size() && std::isxdigit((unsigned char)url[i + 1]) &&
+        std::isxdigit((unsigned char)url[i + 2])) {
+      path += char(std::stoi(std::string(url.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      path += url[i];
+    }
+  }
+  if (path.find('\0') != std::string::npos) return std::nullopt;
+  return path;
+}
+
+// The answer of a file:// address: the file through the one bounded reader,
+// so a FIFO, a device or a directory there is an error at once, never a
+// transfer that waits or never ends.
+HttpResponse FileAnswer(const std::string& url, std::size_t cap) {
+  HttpResponse r;
+  r.networkError = true;
+  std::optional<std::string> path = PathOfFileUrl(url);
+  if (!path) {
+    r.error = "not a file of this machine: " + url;
+    return r;
+  }
+  FileContents read = ReadRegularFile(*path, cap);
+  switch (read.status) {
+    case FileStatus::Read:
+      r.networkError = false;
+      r.status = 200;
+      r.body = std::move(read.bytes);
+      break;
+    case FileStatus::Missing: r.error = "cannot read " + *path + ": no such file"; break;
+    case FileStatus::TooLarge: r.error = TooLargeText(cap) + ": " + *path; break;
+    case FileStatus::Unreadable: r.error = "cannot read " + *path + " (" + read.problem + ")"; break;
+  }
+  return r;
+}
+
+#if !defined(__EMSCRIPTEN__)
 struct Body {
   std::string bytes;
   std::size_t cap = 0;
@@ -187,6 +242,10 @@ private:
   }
 
   void Start(std::unique_ptr<Transfer> t) {
+    if (IsFileUrl(t->options.url)) {
+      Deliver(*t, FileAnswer(t->options.url, t->options.maxReplyBytes));
+      return;
+    }
     CURL* easy = curl_easy_init();
     if (!easy) {
       HttpResponse r;
@@ -199,7 +258,7 @@ private:
     const HttpRequestOptions& s = t->options;
     curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");  // file:// is read by FileAnswer
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
@@ -240,7 +299,6 @@ private:
       r.error = t->errorText[0] ? t->errorText : curl_easy_strerror(result);
     } else {
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
-      if (IsFileUrl(t->options.url)) r.status = 200;
       r.body = std::move(t->body.bytes);
     }
     Deliver(*t, r);

@@ -6,9 +6,12 @@
 // same clock. Every request that ends is traced as "http" (method, url,
 // status, error) with its completion. Replies are capped in size
 // (http.max_reply_bytes, or the request's own cap): a longer one is cut off
-// at once and ends as a network error. Destroying the client abandons the
-// transfers still running (their requests never complete) and joins its
-// thread.
+// at once and ends as a network error. A file:// address of this machine
+// is read through ReadRegularFile on the transfer thread: anything but a
+// regular file within the cap (a FIFO, a device, a directory) is a network
+// error at once, never a transfer that waits. Destroying the client
+// abandons the transfers still running (their requests never complete) and
+// joins its thread.
 #pragma once
 #include "engine/net/HttpRequest.h"
 

@@ -1,7 +1,10 @@
 // The interstitial policy: counted opportunities, the 7 s time-out that always
 // ends an offer, reloads with growing delays, the music muted during an ad.
-// The ad network itself is reached only through the "GoogleMobileAdsManager"
-// object; without it no ad is shown and every offer ends by its time-out.
+// An ad still on its way when its offer ends is taken back, and one that
+// opens all the same is closed at once: the game has moved on by then, and
+// an ad never plays over it. The ad network itself is reached only through
+// the "GoogleMobileAdsManager" object; without it no ad is shown and every
+// offer ends by its time-out.
 #include "game/ads/GoogleMobileAdsClient.h"
 
 #include "engine/base/Log.h"
@@ -93,6 +96,7 @@ engine::Task GoogleMobileAdsClient::_callInterstitialAd(float delay) {
   StartTask(WaitTimeOut(7));
   Log::Info("GoogleMobileAdsClient 広告を呼び出し");
   OnInterstitialStart();
+  offerRunning_ = true;
   if (auto* manager = Manager()) manager->ShowInterstitial();
 }
 
@@ -100,12 +104,22 @@ engine::Task GoogleMobileAdsClient::WaitTimeOut(float waitTime) {
   co_await engine::WaitSeconds{waitTime};
   if (!isOpenAdmob) {
     Log::Info("GoogleMobileAdsClient WaitTimeOut");
+    WithdrawInterstitial("did not open in time; taken back");
     EndAd();
   }
 }
 
+void GoogleMobileAdsClient::WithdrawInterstitial(const char* why) {
+  auto* manager = Manager();
+  if (!manager || !manager->IsShowingInterstitial()) return;
+  Log::Warning(std::string("GoogleMobileAdsClient the interstitial ") + why);
+  manager->ReleaseInterstitial();
+  StartTask(loadInterstitialAd(float(interstitialRetryInterval())));
+}
+
 void GoogleMobileAdsClient::EndAd() {
   Log::Info("GoogleMobileAdsClient EndAd");
+  offerRunning_ = false;
   StartTask(_EndAd());
 }
 
@@ -133,6 +147,10 @@ void GoogleMobileAdsClient::AdmobInterstitialOnAdLoaded() { Log::Info("GoogleMob
 
 void GoogleMobileAdsClient::AdmobInterstitialOnAdOpening() {
   Log::Info("GoogleMobileAdsClient AdmobInterstitialOnAdOpening");
+  if (!offerRunning_) {
+    WithdrawInterstitial("opened after its offer ended; closed at once");
+    return;
+  }
   isOpenAdmob = true;
   StartTask(WaitForCloseReport(++openedCount_));
 }

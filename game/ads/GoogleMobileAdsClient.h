@@ -49,8 +49,12 @@ private:
   engine::Task WaitTimeOut(float waitTime);
   engine::Task _EndAd();
   engine::Task WaitForCloseReport(int opened);
+  // Takes back an interstitial that was shown and is still on its way once
+  // its offer is over, so that it never opens over play; a new one loads.
+  void WithdrawInterstitial(const char* why);
   GoogleMobileAdsManager* Manager() const;
 
+  bool offerRunning_ = false;  // from the show request until EndAd
   int openedCount_ = 0;  // ads opened in this run
   int closedCount_ = 0;  // of those, the ones closed (or given up on)
 

@@ -4,7 +4,7 @@
 // network's events to the ad client on the main thread.
 #pragma once
 #include "engine/core/Object.h"
-#include "engine/net/AdNetwork.h"
+#include "engine/sdk/AdNetwork.h"
 
 #include <functional>
 #include <memory>
@@ -36,6 +36,8 @@ public:
   bool ShowInterstitial();
   // Lets the held interstitial go (closed, failed, or given up on).
   void ReleaseInterstitial();
+  // The held interstitial was shown and has not closed: on its way or up.
+  bool IsShowingInterstitial() const { return interstitial && interstitial->IsShowing(); }
 
   // The unit ids chosen now, by the remote switches and the language.
   std::string BannerUnitId() const;

@@ -14,6 +14,7 @@
 #include "game/scenes/SceneKit.h"
 #include "game/ui/UguiCanvasLoading.h"
 #include "game/ui/UguiFitRectTransform.h"
+#include "game/ui/UguiTextAdjuster.h"
 
 namespace Kavuri::Pondra {
 
@@ -46,7 +47,11 @@ void BuildBootScene(engine::World& world, engine::Scene&) {
   // The caption and the car sit in the middle of what the banner leaves free.
   engine::GameObject* fitArea = kit::Stretched(loadingObject, "FitArea");
   fitArea->AddComponent<UguiFitRectTransform>();
-  kit::Label(fitArea, "Caption", "よみこみちゅう…", 44, Color(0.36f, 0.25f, 0.2f), {0, 40}, {600, 80});
+  engine::Text* caption =
+      kit::Label(fitArea, "Caption", "よみこみちゅう…", 44, Color(0.36f, 0.25f, 0.2f), {0, 40}, {600, 80});
+  auto* english = caption->gameObject()->AddComponent<UguiTextAdjuster>();
+  english->englishText = "Loading…";
+  english->englishFont = kit::EnglishFont();
   // The car hops from x = 0 to 360 inside a track centred on the fit area.
   engine::GameObject* track = fitArea->CreateChild("CarTrack");
   kit::Rect(track, {0.5f, 0.5f}, {0.5f, 0.5f}, {-180, -90}, {0, 0});

@@ -5,6 +5,7 @@
 // balloon, the completion canvas with its ribbon and star, and the
 // MatchingController that runs the round.
 #include "engine/render/Font.h"
+#include "engine/ui/BackControl.h"
 #include "engine/ui/Button.h"
 #include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -227,6 +228,7 @@ void BuildMatchingScene(engine::World& world, engine::Scene&) {
 
   back->onClick.Add(controller, [controller] { controller->ActionBackButton(); });
   tapButton->onClick.Add(controller, [controller] { controller->ActionHideGuide(); });
+  back->gameObject()->AddComponent<engine::BackControl>();
   activation->onActivated.Add(controller, [controller] { controller->PlayCompleteEffect(); });
 }
 

@@ -11,6 +11,7 @@
 #include "engine/render/Font.h"
 #include "engine/render/TextureCache.h"
 #include "engine/base/Assets.h"
+#include "engine/ui/BackControl.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -288,7 +289,8 @@ UguiCanvasSettings* BuildSettingsCanvas(engine::World& world) {
   PillButton(world, frame, "CreditButton", "green", "クレジット", "Credits", {0, -170},
              [settings] { settings->ActionCreditOpen(); }, true);
   AnimatedButton(frame, "SettingsCloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
-                 [settings] { settings->ActionClose(); }, true, {1, 1});
+                 [settings] { settings->ActionClose(); }, true, {1, 1})
+      ->gameObject()->AddComponent<engine::BackControl>();
 
   engine::GameObject* credit = Group(canvasObject, "Credit");
   Backdrop(credit);
@@ -299,7 +301,8 @@ UguiCanvasSettings* BuildSettingsCanvas(engine::World& world) {
         "Pondra\nvehicle puzzle\n\nGame, pictures and sounds\nKavuri Studio\n\nBuilt with\nSDL2 · libcurl\nnlohmann-json",
         34, kInk, {0, -20}, {520, 480});
   AnimatedButton(creditFrame, "CreditCloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
-                 [settings] { settings->ActionClose(); }, true, {1, 1});
+                 [settings] { settings->ActionClose(); }, true, {1, 1})
+      ->gameObject()->AddComponent<engine::BackControl>();
 
   settings->toggleMusic = music;
   settings->toggleSe = se;
@@ -344,7 +347,8 @@ engine::Canvas* BuildShareCanvas(engine::World& world, TitleController* controll
     Label(frame, std::string(e.name) + "Label", e.japanese, e.english, 28, kInk, {at.x, at.y - 100}, {190, 44});
   }
   AnimatedButton(frame, "LineCloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
-                 [controller] { controller->ActionLineClose(); }, false, {1, 1});
+                 [controller] { controller->ActionLineClose(); }, false, {1, 1})
+      ->gameObject()->AddComponent<engine::BackControl>();
   canvasObject->SetActive(false);
   return canvasObject->GetComponent<engine::Canvas>();
 }
@@ -358,10 +362,12 @@ engine::Canvas* BuildReviewCanvas(engine::World& world, TitleController* control
   kit::Image(frame, "Star", LoadPicture(world, "ui/star.svg", 180), {0, 210}, {180, 180})->raycastTarget = false;
   Label(frame, "Caption", "ぽんどらを たのしんで\nいただけていますか？\nよろしければ ストアで\nひょうかを おねがいします！",
         "Enjoying Pondra?\nPlease rate us\nin the store!", 34, kInk, {0, 20}, {560, 200});
-  PillButton(world, frame, "YesButton", "orange", "ひょうかする", "Rate", {0, -150},
-             [controller] { controller->actionReviewRequestYes(); }, false, 320);
-  PillButton(world, frame, "LaterButton", "blue", "あとで", "Later", {0, -255},
-             [controller] { controller->actionReviewRequestLater(); }, false, 240);
+  ButtonAnimation* yes = PillButton(world, frame, "YesButton", "orange", "ひょうかする", "Rate", {0, -150},
+                                    [controller] { controller->actionReviewRequestYes(); }, false, 320);
+  ButtonAnimation* later = PillButton(world, frame, "LaterButton", "blue", "あとで", "Later", {0, -255},
+                                      [controller] { controller->actionReviewRequestLater(); }, false, 240);
+  ButtonAnimation::ShareAnswerLock({yes, later});
+  later->gameObject()->AddComponent<engine::BackControl>();  // the back key answers "later"
   canvasObject->SetActive(false);
   return canvasObject->GetComponent<engine::Canvas>();
 }
@@ -379,10 +385,14 @@ engine::Canvas* BuildCommonDialogCanvas(engine::World& world, ParentalGate* gate
   engine::Text* caption = kit::Label(frame, "Caption", "", 36, kInk, {0, 70}, {560, 340});
   caption->raycastTarget = false;
   engine::GameObject* one = kit::Stretched(frame, "1Button");
-  PillButton(world, one, "Button", "orange", "", "", {0, -190}, [dialog] { dialog->ActionButton1(); }, false, 320);
+  ButtonAnimation* only =
+      PillButton(world, one, "Button", "orange", "", "", {0, -190}, [dialog] { dialog->ActionButton1(); }, false, 320);
   engine::GameObject* two = kit::Stretched(frame, "2Button");
-  PillButton(world, two, "Button1", "blue", "", "", {-140, -190}, [dialog] { dialog->ActionButton1(); }, false, 260);
-  PillButton(world, two, "Button2", "orange", "", "", {140, -190}, [dialog] { dialog->ActionButton2(); }, false, 260);
+  ButtonAnimation* first = PillButton(world, two, "Button1", "blue", "", "", {-140, -190},
+                                      [dialog] { dialog->ActionButton1(); }, false, 260);
+  ButtonAnimation* second = PillButton(world, two, "Button2", "orange", "", "", {140, -190},
+                                       [dialog] { dialog->ActionButton2(); }, false, 260);
+  ButtonAnimation::ShareAnswerLock({only, first, second});
   two->SetActive(false);
   canvasObject->SetActive(false);
   return canvasObject->GetComponent<engine::Canvas>();
@@ -461,14 +471,19 @@ ParentalGate* BuildGateCanvas(engine::World& world) {
   engine::GameObject* frame = Frame(world, FitArea(canvasObject), "Frame", {640, 640});
   gate->hintText = kit::Label(frame, "Hint", "おうちの かたへ", 34, Color(0.8f, 0.4f, 0.1f), {0, 240}, {540, 60});
   gate->questionText = kit::Label(frame, "Question", "", 40, kInk, {0, 150}, {560, 110});
+  std::vector<ButtonAnimation*> answers;
   for (int i = 0; i < ParentalGate::kChoices; ++i) {
     const Vec2 at{-130.0f + 260.0f * float(i % 2), 0.0f - 150.0f * float(i / 2)};
     ButtonAnimation* button = PillButton(world, frame, "Answer" + std::to_string(i + 1), "green", "", "", at,
                                          [gate, i] { gate->ActionAnswer(i); }, false, 230);
     if (auto* text = button->gameObject()->Find("Text")) gate->choiceTexts.emplace_back(text->GetComponent<engine::Text>());
+    answers.push_back(button);
   }
-  AnimatedButton(frame, "GateCloseButton", LoadPicture(world, "ui/button_close.svg", 110), {-40, -40}, {110, 110},
-                 [gate] { gate->ActionClose(); }, true, {1, 1});
+  ButtonAnimation* close = AnimatedButton(frame, "GateCloseButton", LoadPicture(world, "ui/button_close.svg", 110),
+                                          {-40, -40}, {110, 110}, [gate] { gate->ActionClose(); }, true, {1, 1});
+  answers.push_back(close);
+  ButtonAnimation::ShareAnswerLock(answers);
+  close->gameObject()->AddComponent<engine::BackControl>();
   canvasObject->SetActive(false);
   return gate;
 }

@@ -2,7 +2,7 @@
 #include "game/services/AccessLoggerPlatformUtility.h"
 
 #include "engine/core/World.h"
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 
 namespace Kavuri::Helper::KavuriAccessLogger {
 namespace {

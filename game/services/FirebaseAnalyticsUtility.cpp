@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Portability.h"
 #include "engine/core/World.h"
-#include "engine/net/AnalyticsClient.h"
+#include "engine/sdk/AnalyticsClient.h"
 
 #include <charconv>
 #include <cmath>
@@ -70,11 +70,12 @@ std::string FirebaseAnalyticsUtility::FloatText(float value) {
 }
 
 void FirebaseAnalyticsUtility::Awake() {
-  if (_instance && _instance.get() != this) {
+  auto& registered = _instance.In(world());
+  if (registered && registered.get() != this) {
     world().Destroy(gameObject());
     return;
   }
-  _instance = this;
+  registered = this;
   world().DontDestroyOnLoad(gameObject());
   resumeDateTimeUTC = UtcNow();
 }

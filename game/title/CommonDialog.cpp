@@ -1,6 +1,9 @@
 #include "game/title/CommonDialog.h"
 
+#include "engine/base/BoundedJson.h"
+#include "engine/base/Log.h"
 #include "engine/core/World.h"
+#include "engine/ui/BackControl.h"
 #include "engine/ui/Text.h"
 #include "game/title/ParentalGate.h"
 
@@ -44,6 +47,13 @@ void Read(const json& object, const char* name, int& field) {
 }  // namespace
 
 CommonDialog::CommonDialogSettings CommonDialog::CommonDialogSettings::FromJson(std::string_view text) {
+  // Nested too deep to be walked safely: refused with a line, unlike the
+  // plain malformed texts, which the title swallows without a word.
+  if (engine::JsonNestingDepth(text) > engine::kMaxJsonDepth) {
+    engine::Log::Warning("CommonDialog: the announcement is refused: nested deeper than the limit of " +
+                         std::to_string(engine::kMaxJsonDepth) + " levels");
+    throw std::invalid_argument("the announcement is nested too deep");
+  }
   const json object = json::parse(text);  // throws json::parse_error
   if (!object.is_object()) throw std::invalid_argument("not a JSON object");
   CommonDialogSettings s;
@@ -73,6 +83,20 @@ void CommonDialog::SetUpDialog(const CommonDialogSettings& _settings, std::funct
   const bool oneButton = settings.button2Text.empty();
   if (auto* row = gameObject()->Find("CommonDialog/Frame/1Button")) row->SetActive(oneButton);
   if (auto* row = gameObject()->Find("CommonDialog/Frame/2Button")) row->SetActive(!oneButton);
+  // The back key presses the button that only closes the dialog (the first
+  // such); a dialog without one stays up.
+  const bool firstCloses = settings.button1Type == kTypeClose;
+  MarkBackControl("CommonDialog/Frame/1Button/Button", firstCloses);
+  MarkBackControl("CommonDialog/Frame/2Button/Button1", firstCloses);
+  MarkBackControl("CommonDialog/Frame/2Button/Button2", !firstCloses && settings.button2Type == kTypeClose);
+}
+
+void CommonDialog::MarkBackControl(const char* path, bool isBack) {
+  auto* button = gameObject()->Find(path);
+  if (!button) return;
+  auto* control = button->GetComponent<engine::BackControl>();
+  if (!control && isBack) control = button->AddComponent<engine::BackControl>();
+  if (control) control->SetEnabled(isBack);
 }
 
 void CommonDialog::ShowDialog() { gameObject()->SetActive(true); }

@@ -57,6 +57,7 @@ public:
 private:
   void Press(int type, const std::string& url);
   void SetLabel(const char* path, const std::string& text);
+  void MarkBackControl(const char* path, bool isBack);
 
   std::function<void()> OnClosed;
   CommonDialogSettings settings;

@@ -2,8 +2,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
-#include "engine/net/JavaBridge.h"
-#include "engine/net/LineHelperClass.h"
+#include "engine/sdk/JavaBridge.h"
+#include "engine/sdk/LineHelperClass.h"
 
 namespace Kavuri::Helper::Line {
 

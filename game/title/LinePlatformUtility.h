@@ -4,7 +4,7 @@
 // exceptions are caught here: the kicks ignore them and isLineReady takes
 // them as ready.
 #pragma once
-#include "engine/net/JavaObject.h"
+#include "engine/sdk/JavaObject.h"
 
 namespace Kavuri::Helper::Line {
 

@@ -32,13 +32,33 @@ void ButtonAnimation::Update() {
   if (timer <= 0) buttonPushed = false;
 }
 
+void ButtonAnimation::ShareAnswerLock(const std::vector<ButtonAnimation*>& answers) {
+  auto lock = std::make_shared<AnswerLock>();
+  for (ButtonAnimation* answer : answers)
+    if (answer) answer->answerLock = lock;
+}
+
 void ButtonAnimation::pushButton() {
   if (buttonPushed) return;
+  if (answerLock && answerLock->held) return;  // another answer of the dialog is on its way
   buttonPushed = true;
   timer = pressTwiceSaveTime;
+  // Taken now, let go once the action has run (or will never run).
+  std::shared_ptr<AnswerLock> lock = answerLock;
+  unsigned press = 0;
+  if (lock) {
+    lock->held = true;
+    press = ++lock->press;
+  }
+  auto release = [lock, press] {
+    if (lock && lock->press == press) lock->held = false;
+  };
   if (!muteBtnSE)
     if (auto* gm = Kavuri::Pondra::GameManager::Instance()) gm->playSE("button_main", 1);
-  if (callBackOnPush) callBack.Invoke();
+  if (callBackOnPush) {
+    callBack.Invoke();
+    release();
+  }
 
   auto& tweens = world().tweens();
   if (chageColor)
@@ -62,15 +82,19 @@ void ButtonAnimation::pushButton() {
       .SetUpdate(true)
       .SetLoops(2, engine::LoopType::Yoyo)
       .OnStart(rest)
-      .OnComplete([self, rest] {
+      .OnComplete([self, rest, release] {
         rest();
         auto* b = self.get();
-        if (!b) return;
+        if (!b) {
+          release();
+          return;
+        }
         b->world().tweens().DelayedCall(
             kActionDelaySeconds,
-            [self] {
+            [self, release] {
               auto* button = self.get();
               if (button && !button->callBackOnPush) button->callBack.Invoke();
+              release();
             },
             true);
       });

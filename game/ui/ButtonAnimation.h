@@ -3,10 +3,15 @@
 // optional endless pulse of a highlight, and the button's action, run at the
 // press or after the animation. With the defaults: sound and squash at 0,
 // full squash at 0.1 s, back at 0.2 s, the action at 0.35 s, the lock
-// released at 0.5 s of game time.
+// released at 0.5 s of game time. The answers of one dialog share a lock of
+// their own: the first press takes it until its action has run, so a second
+// answer tapped during the animation is ignored.
 #pragma once
 #include "engine/core/Callback.h"
 #include "engine/core/Object.h"
+
+#include <memory>
+#include <vector>
 
 namespace engine {
 class RectTransform;
@@ -36,6 +41,16 @@ public:
   // Scene-set.
   engine::Ref<engine::GameObject> repeatFadeTransform;
   bool muteBtnSE = false;
+
+  // Held by the answer whose action is on its way.
+  struct AnswerLock {
+    bool held = false;
+    unsigned press = 0;  // which press holds it: only that one lets it go
+  };
+  // Scene-set through ShareAnswerLock: the lock of the dialog the button answers.
+  std::shared_ptr<AnswerLock> answerLock;
+  // One lock for the answers of one dialog (its yes and later, its two buttons).
+  static void ShareAnswerLock(const std::vector<ButtonAnimation*>& answers);
 
   // Bound in the scenes to the button's press.
   void pushButton();

@@ -10,8 +10,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -30,7 +33,9 @@ struct Outcome {
 };
 
 // Runs the program with args; env lists NAME=VALUE to set, or NAME alone to unset.
-Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir) {
+// A run still going after `giveUpAfter` (when given) is killed: status -1.
+Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir,
+                   std::chrono::seconds giveUpAfter = std::chrono::seconds(0)) {
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) environment.emplace_back(*e);
   for (auto& change : env) {
@@ -56,7 +61,16 @@ Outcome RunProgram(const std::vector<std::string>& args, const std::vector<std::
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return out;
   int status = 0;
-  waitpid(pid, &status, 0);
+  const auto giveUpAt = std::chrono::steady_clock::now() + giveUpAfter;
+  while (giveUpAfter.count() > 0 && waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > giveUpAt) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (giveUpAfter.count() == 0) waitpid(pid, &status, 0);
   out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(errFile);
   std::stringstream ss;
@@ -132,6 +146,38 @@ TEST(Program, AScreenshotThatNeverCameIsAFailureNotASilentSuccess) {
   EXPECT_EQ(out.status, 1);
   EXPECT_THAT(out.err, testing::HasSubstr("before --at; no screenshot written"));
   EXPECT_FALSE(fs::exists(dir.path() / "late.png"));
+}
+
+TEST(Program, AHeadlessRunEndsAfterItsPictureUnlessSomethingElseAsksItToGoOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* script;  // empty: none
+    double endsAt;       // game seconds of the last frame
+  };
+  for (const Case& c : {Case{"Autoplay", {"--autoplay"}, "", 1.5}, Case{"Alone", {}, "", 1.5},
+                        Case{"UntilTheSeconds", {"--autoplay", "--seconds", "3"}, "", 3},
+                        Case{"UntilTheScriptHasPlayed", {"--autoplay"}, "wait 2.5\n", 2.5}}) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempDir dir;
+    std::vector<std::string> args = {"--headless", "--data-dir", dir.path().string(), "--trace",
+                                     (dir.path() / "trace.jsonl").string(), "--screenshot",
+                                     (dir.path() / "at.png").string(), "--at", "1.5"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (*c.script) {
+      std::ofstream(dir.path() / "script.txt") << c.script;
+      args.insert(args.end(), {"--script", (dir.path() / "script.txt").string()});
+    }
+    // Minutes of wall-clock time: the run itself takes a fraction of a second.
+    auto out = RunProgram(args, {}, dir.path(), std::chrono::seconds(300));
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_TRUE(fs::exists(dir.path() / "at.png"));
+    std::ifstream trace(dir.path() / "trace.jsonl");
+    double quitAt = -1;
+    for (std::string line; std::getline(trace, line);)
+      if (auto l = nlohmann::json::parse(line); l.value("ev", "") == "quit") quitAt = l["t"];
+    EXPECT_NEAR(quitAt, c.endsAt, 1.5 / 60);
+  }
 }
 
 TEST(Program, AMissingConfigurationIsSaidOnceAndTheGameStillRuns) {

@@ -7,13 +7,15 @@
 #include "engine/base/UrlOpener.h"
 #include "engine/core/World.h"
 #include "engine/input/InputSystem.h"
-#include "engine/net/JavaBridge.h"
+#include "engine/input/Keyboard.h"
+#include "engine/sdk/JavaBridge.h"
 #include "engine/ui/RenderSystem.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -85,6 +87,13 @@ EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
   return EM_TRUE;
 }
 
+// Escape is the back key; every other key stays with the page.
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+  if (!current || std::strcmp(e->key, "Escape") != 0) return EM_FALSE;
+  if (!e->repeat) current->OnBackKey(type == EMSCRIPTEN_EVENT_KEYDOWN);
+  return EM_TRUE;
+}
+
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   if (current) current->OnHidden(e->hidden);
   return EM_FALSE;
@@ -152,6 +161,8 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   emscripten_set_mouseup_callback(c, nullptr, EM_TRUE, &OnMouse);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, &OnVisibility);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnWindowResize);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnKey);
   // World::OpenURL has checked the address; a store link opens the store's page.
   world.urlOpener = [](const std::string& url) { pondra_open_url(DesktopUrlFor(url).c_str()); };
   JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { pondra_copy_text(text.c_str()); };
@@ -172,6 +183,8 @@ WebBackend::~WebBackend() {
   emscripten_set_mouseup_callback(c, nullptr, EM_TRUE, nullptr);
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
 }
 
 void WebBackend::OnPointer(int phase, int finger, double cssX, double cssY) {
@@ -203,6 +216,12 @@ void WebBackend::Place() {
 void WebBackend::OnHidden(bool hidden) { world_.SetApplicationPaused(hidden); }
 
 void WebBackend::OnFrameTime(double milliseconds) { nowMs_ = milliseconds; }
+
+void WebBackend::OnBackKey(bool down) {
+  Keyboard& keyboard = Keyboard::Of(world_);
+  if (down) keyboard.KeyDown(Key::Escape);
+  else keyboard.KeyUp(Key::Escape);
+}
 
 bool WebBackend::PumpEvents(World&) { return true; }  // events arrive by callback, between frames
 

@@ -49,6 +49,8 @@ public:
   void OnPointer(int phase, int finger, double cssX, double cssY);
   void OnHidden(bool hidden);
   void OnFrameTime(double milliseconds);
+  // Escape, the back key, went down or up.
+  void OnBackKey(bool down);
   // The page changed size (a turned phone, a resized window): the canvas
   // takes the page's new pixel size and the screen is placed in it afresh.
   void OnResize();

@@ -1,9 +1,15 @@
 // BrowserStorage: Emscripten's IDBFS below the data directory, synced with
 // FS.syncfs; the page's script sees the progress in Module.pondraStorage.
+// A failure to load or save is logged, as the desktop logs a failed write.
 #include "engine/base/web/BrowserStorage.h"
 
 #if defined(__EMSCRIPTEN__)
+#include "engine/base/Log.h"
+
 #include <emscripten.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 std::function<void()>& ReadyCallback() {
@@ -11,6 +17,17 @@ std::function<void()>& ReadyCallback() {
   return ready;
 }
 }  // namespace
+
+// From the page: loading (saving = 0) or saving the data directory failed
+// with `text` (allocated by the page, freed here).
+extern "C" EMSCRIPTEN_KEEPALIVE void pondra_storage_failed(int saving, char* text) {
+  std::string why = text ? text : "unknown error";
+  std::free(text);
+  engine::Log::Warning(saving ? "BrowserStorage: cannot save the data folder to the browser's storage (" + why +
+                                    "); the changes live until the page closes"
+                              : "BrowserStorage: cannot load the data folder from the browser's storage (" + why +
+                                    "); starting with what the page holds");
+}
 
 extern "C" EMSCRIPTEN_KEEPALIVE void pondra_storage_loaded() {
   auto ready = std::move(ReadyCallback());
@@ -21,23 +38,39 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pondra_storage_loaded() {
 // clang-format off
 EM_JS(void, pondra_storage_mount, (const char* directory), {
   var dir = UTF8ToString(directory);
-  var state = Module.pondraStorage = {dir: dir, busy: false, again: false, saves: 0, error: ""};
-  FS.mkdirTree(dir);
-  FS.mount(IDBFS, {}, dir);
+  var state = Module.pondraStorage = {dir: dir, busy: false, again: false, saves: 0, error: "", errors: 0};
+  state.fail = function(saving, err) {
+    var text = String(err && err.message ? err.message : err);
+    state.error = text;
+    state.errors++;
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    _pondra_storage_failed(saving, p);
+  };
+  try {
+    FS.mkdirTree(dir);
+    FS.mount(IDBFS, {}, dir);
+  } catch (e) {
+    state.fail(0, e);
+    state.unmounted = true;  // saves would fail the same way: said once
+    _pondra_storage_loaded();
+    return;
+  }
   FS.syncfs(true, function(err) {
-    if (err) state.error = String(err);
+    if (err) state.fail(0, err);
     _pondra_storage_loaded();
   });
 });
 
 EM_JS(void, pondra_storage_save, (), {
   var state = Module.pondraStorage;
-  if (!state) return;
+  if (!state || state.unmounted) return;
   if (state.busy) { state.again = true; return; }
   state.busy = true;
   var run = function() {
     FS.syncfs(false, function(err) {
-      if (err) state.error = String(err);
+      if (err) state.fail(1, err);
       state.saves++;
       if (state.again) { state.again = false; run(); } else { state.busy = false; }
     });

@@ -1,9 +1,13 @@
-// The mixer: sums, sample-exact starts and stops, loops, resampling, groups.
+// The mixer: sums, sample-exact starts and stops, loops, resampling, groups,
+// and the limiter that keeps the sum under its ceiling.
 #include "engine/audio/AudioMixer.h"
 #include "tests/engine/audio/AudioTestClips.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 using engine::AudioMixer;
@@ -157,11 +161,54 @@ TEST(AudioMixer, GroupVolumeScalesEveryVoiceAndDestroyingTheGroupEndsThem) {
   EXPECT_EQ(mixer.StartVoice({Constant(0.5f, 10), group, 1.0f, false, 0}), 0) << "no voices in a destroyed group";
 }
 
-TEST(AudioMixer, TheSumIsClampedRatherThanWrapped) {
+// ---------------------------------------------------------------- the limiter
+
+namespace {
+float Peak(const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX) {
+  float peak = 0;
+  for (size_t i = from; i < std::min(to, x.size()); ++i) peak = std::max(peak, std::fabs(x[i]));
+  return peak;
+}
+}  // namespace
+
+TEST(AudioMixer, TwoFullScaleVoicesAtOnceNeverPassTheCeiling) {
+  // Two crashes on one frame: a full-scale tone and a full-scale constant,
+  // summing to twice full scale, mixed in blocks that split the peaks.
   AudioMixer mixer(kRate);
-  mixer.StartVoice({Constant(0.75f, 10), 0, 1.0f, false, 0});
-  mixer.StartVoice({Constant(0.75f, 10), 0, 1.0f, false, 0});
-  EXPECT_EQ(MixLeft(mixer, 10, 10)[0], 1.0f);
+  mixer.StartVoice({Sine(1.0f, 97, kRate / 2), 0, 1.0f, false, 0});
+  mixer.StartVoice({Constant(1.0f, kRate / 4), 0, 1.0f, false, 100});
+  auto out = MixLeft(mixer, kRate / 2, 333);
+  EXPECT_LE(Peak(out), AudioMixer::kLimiterCeiling);
+  EXPECT_LE(AudioMixer::kLimiterCeiling, std::pow(10.0f, -1.0f / 20)) << "at or under -1 dBFS";
+  EXPECT_GT(Peak(out), 0.95f * AudioMixer::kLimiterCeiling) << "limited, not silenced";
+}
+
+TEST(AudioMixer, AQuietVoicePassesUnchangedBeforeAndSoonAfterALoudOne) {
+  const long long length = kRate * 3;
+  auto quiet = Sine(0.3f, 440, length);
+  AudioMixer mixer(kRate);
+  mixer.StartVoice({quiet, 0, 1.0f, false, 0});
+  mixer.StartVoice({Constant(1.0f, kRate / 10), 0, 1.0f, false, kRate});  // 1.0 s to 1.1 s
+  auto out = MixLeft(mixer, int(length), 512);
+  const float* in = quiet->floatData();
+  for (long long i = 0; i < kRate; ++i) ASSERT_EQ(out[size_t(i)], in[i]) << "frame " << i << ", before the loud one";
+  EXPECT_LE(Peak(out, kRate, kRate + kRate / 10), AudioMixer::kLimiterCeiling);
+  // Back within 0.1 dB a little after it, and exactly unity well before the end.
+  for (long long i = kRate + kRate / 2; i < kRate * 2; ++i)
+    ASSERT_NEAR(out[size_t(i)], in[i], 0.012f * std::fabs(in[i]) + 1e-6f) << "frame " << i;
+  for (long long i = kRate * 2 + kRate / 2; i < length; ++i) ASSERT_EQ(out[size_t(i)], in[i]) << "frame " << i;
+}
+
+TEST(AudioMixer, TheLimitedMixIsTheSameHoweverItIsBlocked) {
+  auto mix = [](int block) {
+    AudioMixer mixer(kRate);
+    mixer.StartVoice({Sine(0.9f, 220, kRate), 0, 1.0f, false, 0});
+    mixer.StartVoice({Sine(0.9f, 331, kRate / 3), 0, 1.0f, false, 4000});
+    mixer.StartVoice({Constant(0.8f, 3000), 0, 1.0f, false, 20000});
+    return MixLeft(mixer, kRate, block);
+  };
+  const auto reference = mix(kRate);
+  for (int block : {1, 97, 735, 4096}) EXPECT_EQ(mix(block), reference) << "blocks of " << block;
 }
 
 TEST(AudioMixer, TheClockCountsMixedFrames) {

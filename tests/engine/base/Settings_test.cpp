@@ -2,6 +2,7 @@
 // warning that names the key; files that are not one JSON object are refused.
 #include "engine/base/Settings.h"
 
+#include "engine/base/BoundedJson.h"
 #include "engine/base/Log.h"
 #include "tests/engine/base/TempDir.h"
 
@@ -114,6 +115,29 @@ TEST_F(SettingsTest, OnlyOneJsonObjectIsASettingsFile) {
   std::ofstream(dir / "big.json") << "{\"a\": \"" << std::string(Settings::kMaxFileBytes, 'x') << "\"}";
   EXPECT_FALSE(Settings::Load(dir / "big.json", &error));
   EXPECT_THAT(error, testing::HasSubstr("larger than"));
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// --set k=[[[...]]] 60,000 deep once crashed the program on its first use
+// of the value (each level one call deeper); past the limit it is refused.
+TEST_F(SettingsTest, AnOverrideNestedPastTheLimitIsRefusedAndTheKeyKeepsItsValue) {
+  Settings s;
+  s.Set("k", 5);
+  const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+  EXPECT_FALSE(s.ApplyOverride("k=" + deep));
+  EXPECT_EQ(s.GetInt("k"), 5);
+  ASSERT_EQ(warnings_.size(), 1u);
+  EXPECT_THAT(warnings_[0], testing::HasSubstr("--set k="));
+  EXPECT_THAT(warnings_[0], testing::HasSubstr("nested deeper than the limit of 64 levels; k keeps its value"));
+
+  const std::string atTheLimit = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  EXPECT_TRUE(s.ApplyOverride("k=" + atTheLimit));
+  EXPECT_TRUE(s.Find("k")->is_array());
 }
 
 }  // namespace

@@ -19,14 +19,39 @@ using namespace engine;
 
 namespace {
 
-TEST(UrlOpener, OnlyWebStoreAndMailAddressesMayOpen) {
-  for (const char* ok : {"http://example.invalid/", "https://www.kavuri.invalid/?utm_source=app", "HTTPS://A.invalid",
-                         "market://details?id=com.kavuri.android.pondra", "mailto:support@kavuri.invalid"})
-    EXPECT_TRUE(IsOpenableUrl(ok)) << ok;
-  for (const char* refused : {"", " ", "www.kavuri.invalid", "file:///etc/passwd", "javascript:alert(1)",
-                              "intent://x#Intent;end", "http:", "https://", "mailto:", "market:",
-                              "https://a.invalid/\nsecond line", "1http://a.invalid", ":https://a.invalid"})
-    EXPECT_FALSE(IsOpenableUrl(refused)) << refused;
+TEST(UrlOpener, EveryWellFormedAddressOpensButThoseThatReachFilesOrRunScript) {
+  for (const char* ok : {"http://example.invalid/", "https://www.kavuri.invalid/?utm_source=app&x=%E3%81%82",
+                         "HTTPS://A.invalid", "https://a.invalid:8080/path#top",
+                         "market://details?id=com.kavuri.android.pondra", "mailto:support@kavuri.invalid",
+                         "line://msg/text/%E3%81%93%E3%82%93%E3%81%AB%E3%81%A1%E3%81%AF", "line://ti/p/@kavuri",
+                         "line://msg/text/こんにちは", "intent://scan/#Intent;scheme=zxing;package=com.x;end",
+                         "tel:+81-3-1234-5678", "sms:+81312345678", "twitter://user?screen_name=kavuri",
+                         "fb://page/123", "itms-apps://itunes.apple.com/app/id1"})
+    EXPECT_EQ(UrlRefusal(ok), "") << ok;
+  struct Refused {
+    const char* url;
+    const char* why;
+  };
+  const std::string malformed = "not a well-formed address";
+  for (Refused r : {Refused{"file:///etc/passwd", "file: can reach local files or run script"},
+                    Refused{"FILE:///etc/passwd", "file: can reach local files or run script"},
+                    Refused{"content://com.android.contacts/contacts", "content: can reach local files or run script"},
+                    Refused{"javascript:alert(1)", "javascript: can reach local files or run script"},
+                    Refused{"JavaScript:alert(document.cookie)", "javascript: can reach local files or run script"},
+                    Refused{"vbscript:msgbox(1)", "vbscript: can reach local files or run script"},
+                    Refused{"data:text/html;base64,PHNjcmlwdD4=", "data: can reach local files or run script"},
+                    Refused{"about:blank", "about: can reach local files or run script"},
+                    Refused{"blob:https://a.invalid/1", "blob: can reach local files or run script"}})
+    EXPECT_EQ(UrlRefusal(r.url), r.why) << r.url;
+  for (const char* bad : {"", " ", "www.kavuri.invalid", "1http://a.invalid", ":https://a.invalid", "http:",
+                          "https://", "https:///path", "mailto:", "market:", "tel:", "line://",
+                          "https://a.invalid/\nsecond line", "https://a.invalid/a b", "https://a.invalid/%zz",
+                          "https://a.invalid/%4", "https://a.invalid/<script>", "https://a.invalid/\"q\"",
+                          "intent://x#a#b", "line://msg/text/\xff", "line://msg/text/\xed\xa0\x80",
+                          "https://a.invalid/\x7f", "https://a.invalid/`id`"})
+    EXPECT_EQ(UrlRefusal(bad), malformed) << bad;
+  EXPECT_TRUE(IsOpenableUrl("tel:110"));
+  EXPECT_FALSE(IsOpenableUrl("file:///"));
 }
 
 TEST(UrlOpener, AStoreLinkOpensTheStoresWebPageOnTheDesktop) {
@@ -74,8 +99,8 @@ TEST(UrlOpener, TheWorldTracesWhatItOpensRefusesTheRestAndOpensNothingHeadless) 
   ASSERT_EQ(urls.size(), 1u);
   EXPECT_EQ(urls[0]["url"], "https://www.kavuri.invalid/");
   EXPECT_TRUE(handed.empty()) << "a headless run opens nothing";
-  EXPECT_EQ(tw.log().Count("OpenURL refused: \"\" (only http, https, market and mailto addresses open)"), 1);
-  EXPECT_TRUE(tw.log().Contains("OpenURL refused: \"file:///etc/passwd\""));
+  EXPECT_EQ(tw.log().Count("OpenURL refused: \"\" (not a well-formed address)"), 1);
+  EXPECT_TRUE(tw.log().Contains("OpenURL refused: \"file:///etc/passwd\" (file: can reach local files or run script)"));
 }
 
 }  // namespace

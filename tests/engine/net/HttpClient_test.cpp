@@ -160,6 +160,13 @@ TEST_F(HttpClientTest, FileUrlsReadFilesAndAMissingFileIsANetworkError) {
   auto missing = GetAndWait("file://" + (tw.dataDir() / "missing.json").string());
   EXPECT_TRUE(missing->isNetworkError());
   EXPECT_EQ(missing->responseCode(), 0);
+
+  // Addresses as RemoteConfigClient::ResolveUrl writes them, and the host's own name.
+  std::ofstream(tw.dataDir() / "a b#%.json") << "spaced";
+  auto escaped = GetAndWait("file://" + tw.dataDir().string() + "/a%20b%23%25.json");
+  EXPECT_EQ(escaped->text(), "spaced");
+  EXPECT_EQ(GetAndWait("file://localhost" + file.string())->text(), R"({"k": "v"})");
+  EXPECT_TRUE(GetAndWait("file://elsewhere" + file.string())->isNetworkError());
 }
 
 TEST_F(HttpClientTest, ARequestCompletesOnTheMainThreadOnlyWhenAFrameDrainsItsAnswer) {

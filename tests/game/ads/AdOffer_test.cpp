@@ -48,19 +48,45 @@ TEST(AdOfferTest, FromTheThirdOpportunityOnASceneChangeShowsAnInterstitial) {
   EXPECT_GE(ad.SoundTimes("bgm_unmute")[0], ad.TimesOf("closed")[0]);
 }
 
-TEST(AdOfferTest, AnAdThatOpensAfterTheTimeOutStartsTheSceneOnlyOnce) {
-  // The network takes 8 s to open the ad: the 7 s time-out ends the offer first.
-  ads_test::AdGame ad({.network = {{"open_latency_s", 8}, {"headless_close_after_s", 2}}, .storedOpportunities = 10});
+TEST(AdOfferTest, AnAdThatWouldOpenAfterItsOfferEndedNeverShowsOverTheStartedRound) {
+  // The 7 s time-out ends the offer first; the network's open falls due
+  // after it, on the same frame, or just before the time-out is seen.
+  for (double openLatency : {9.0, 7.0, 7.02, 6.99}) {
+    SCOPED_TRACE("open latency " + std::to_string(openLatency));
+    ads_test::AdGame ad({.network = {{"open_latency_s", openLatency}}, .storedOpportunities = 10});
+    ASSERT_TRUE(ad.WaitForLoadedInterstitial());
+    ad.game().StepSeconds(1);
+    GameManager::Instance()->GoToMatching();
+    auto roundStarts = [&] {
+      int starts = 0;
+      for (auto& l : ad.game().TraceOf("sound")) starts += l["op"] == "bgm_play" && l["id"] == "matching";
+      return starts;
+    };
+    ASSERT_TRUE(ad.game().StepUntil([&] { return roundStarts() > 0; }, 30));
+    // From the round's start on, no frame shows the ad and the music stays up.
+    const size_t mutesAtStart = ad.SoundTimes("bgm_mute").size();
+    for (int frame = 0; frame < 20 * 60; ++frame) {
+      ad.game().StepFrames(1);
+      ASSERT_FALSE(ad.network().interstitialOnScreen()) << "frame " << frame << " after the round started";
+    }
+    EXPECT_EQ(ad.SoundTimes("bgm_mute").size(), mutesAtStart);
+    EXPECT_EQ(ad.SoundTimes("bgm_mute").size(), ad.SoundTimes("bgm_unmute").size());
+    EXPECT_EQ(roundStarts(), 1);
+    // The spent ad is let go and the next one loads after the retry interval.
+    EXPECT_TRUE(ad.WaitForLoadedInterstitial(60));
+  }
+}
+
+TEST(AdOfferTest, AnAdThatOpensWithNoOfferRunningIsClosedAtOnce) {
+  ads_test::AdGame ad({.storedOpportunities = 10});
   ASSERT_TRUE(ad.WaitForLoadedInterstitial());
-  ad.game().StepSeconds(1);
-  GameManager::Instance()->GoToMatching();
-  ad.game().StepSeconds(20);
-  ASSERT_EQ(ad.TimesOf("opened").size(), 1u);
-  ASSERT_EQ(ad.TimesOf("closed").size(), 1u);
-  int starts = 0;
-  for (auto& l : ad.game().TraceOf("sound")) starts += l["op"] == "bgm_play" && l["id"] == "matching";
-  EXPECT_EQ(starts, 1) << "the late close's end callback is ignored";
-  EXPECT_TRUE(ad.game().log().Contains("already ran; ignored"));
+  ASSERT_TRUE(ad.manager()->ShowInterstitial());  // not through an offer: nothing waits for it
+  ASSERT_TRUE(ad.game().StepUntil([&] { return !ad.TimesOf("opened").empty(); }, 5));
+  ad.game().StepFrames(2);
+  EXPECT_FALSE(ad.network().interstitialOnScreen());
+  EXPECT_TRUE(ad.SoundTimes("bgm_mute").empty());
+  EXPECT_TRUE(ad.game().log().Contains("GoogleMobileAdsClient the interstitial opened after its offer ended; closed at once"));
+  EXPECT_TRUE(ad.WaitForLoadedInterstitial(60)) << "a new one loads";
 }
 
 // ---------------------------------------------------------------- soak

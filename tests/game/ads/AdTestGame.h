@@ -2,7 +2,7 @@
 // before launch: the network's options (fill, QA mode, timings) and the
 // remote switches, written to a local configuration file.
 #pragma once
-#include "engine/net/AdNetwork.h"
+#include "engine/sdk/AdNetwork.h"
 #include "game/ads/GoogleMobileAdsClient.h"
 #include "game/ads/GoogleMobileAdsManager.h"
 #include "tests/support/GameWorld.h"

@@ -3,8 +3,8 @@
 // back to their defaults, the dump, the debug path and the single instance.
 #include "game/services/FirebaseRemoteConfigVariables.h"
 
-#include "engine/net/RemoteConfigClient.h"
 #include "engine/net/WallClock.h"
+#include "engine/sdk/RemoteConfigClient.h"
 #include "game/services/ServiceTemplates.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestWorld.h"

@@ -3,7 +3,7 @@
 // end callback comes exactly once, the defaults stay, and a huge reply is cut
 // off without the process growing.
 #include "engine/net/HttpClient.h"
-#include "engine/net/RemoteConfigClient.h"
+#include "engine/sdk/RemoteConfigClient.h"
 #include "game/services/FirebaseRemoteConfigVariables.h"
 #include "game/services/ServiceTemplates.h"
 #include "tests/support/LocalHttpServer.h"

@@ -33,6 +33,14 @@ TEST(CommonDialogRecord, TextsThatAreNotOneObjectOfTheRightTypesFail) {
     EXPECT_ANY_THROW(Record::FromJson(bad)) << bad;
 }
 
+// Nesting past the limit is refused, not walked, with a line that says so.
+TEST(CommonDialogRecord, ATextNestedPastTheLimitIsRefusedWithAWarning) {
+  testing_support::LogCapture log;
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_ANY_THROW(Record::FromJson(R"({"isDisplay": true, "caption": "x", "extra": )" + deep + "}"));
+  EXPECT_TRUE(log.Contains("CommonDialog: the announcement is refused: nested deeper than the limit of 64 levels"));
+}
+
 struct ButtonCase {
   const char* name;
   int type;
@@ -115,6 +123,48 @@ TEST(CommonDialogLinks, AnEmptyOrForeignLinkOpensNothingAndIsLogged) {
   dialog->ActionButton1();
   EXPECT_TRUE(t.UrlsOpened().empty());
   EXPECT_FALSE(dialog->gameObject()->activeSelf()) << "type 1 still closes";
+}
+
+TEST(CommonDialogAnswers, TheFirstButtonPressedLocksTheOtherUntilItsActionHasRun) {
+  struct Case {
+    const char* name;
+    int type1, type2;
+    const char* first;  // pressed first; the other 0.1 s later
+    bool staysOpen;
+    size_t urls;
+  };
+  for (Case c : {Case{"CloseThenOpenAndClose", 0, 1, "Button1", false, 0},
+                 Case{"OpenThenClose", 0, 2, "Button2", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    TitleFixture t;
+    t.Launch();
+    engine::GameObject* canvas = t.title()->canvasCommonDialog->gameObject();
+    Record r;
+    r.isDisplay = true;
+    r.button1Text = "とじる";
+    r.button2Text = "みる";
+    r.button1Type = c.type1;
+    r.button2Type = c.type2;
+    r.button2Url = "https://www.kavuri.invalid/news";
+    int closed = 0;
+    canvas->GetComponent<Dialog>()->SetUpDialog(r, [&] { ++closed; });
+    canvas->SetActive(true);
+    const std::string row = "CanvasCommonDialog/CommonDialog/Frame/2Button/";
+    const std::string second = std::string(c.first) == "Button1" ? "Button2" : "Button1";
+    t.Press(row + c.first);
+    t.game.StepFrames(4);
+    t.Press(row + second);
+    t.game.StepSeconds(1);
+    EXPECT_EQ(canvas->activeSelf(), c.staysOpen);
+    EXPECT_EQ(t.UrlsOpened().size(), c.urls);
+    EXPECT_EQ(closed, c.staysOpen ? 0 : 1);
+    if (c.staysOpen) {
+      // The lock went with the first action: the dialog answers again.
+      t.Tap(row + "Button1");
+      EXPECT_FALSE(canvas->activeSelf());
+      EXPECT_EQ(closed, 1);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- the grown-ups' question

@@ -1,7 +1,7 @@
 // The share panel's bridge to the Java helper: the language check, the
 // helper's answers, its exceptions, and the pages the kicks open.
-#include "engine/net/JavaBridge.h"
-#include "engine/net/LineHelperClass.h"
+#include "engine/sdk/JavaBridge.h"
+#include "engine/sdk/LineHelperClass.h"
 #include "game/title/LinePlatformUtility.h"
 #include "tests/support/GameWorld.h"
 

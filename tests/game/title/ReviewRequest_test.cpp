@@ -157,4 +157,21 @@ TEST(ReviewDate, ReadsOnlyExactRealMoments) {
   EXPECT_TRUE(ParseReviewDate("99991231235959").has_value()) << "far in the future";
 }
 
+TEST_F(ReviewRequestTest, TheFirstAnswerLocksThePromptSoARateTappedJustAfterLaterIsIgnored) {
+  Launch();
+  t->VisitAgain();
+  t->VisitAgain();
+  ASSERT_TRUE(PromptShown());
+  t->Press("CanvasReviewDialog/FitArea/Frame/LaterButton");
+  t->game.StepFrames(4);  // 0.1 s after the first tap
+  t->Press("CanvasReviewDialog/FitArea/Frame/YesButton");
+  t->game.StepSeconds(1);
+  EXPECT_FALSE(PromptShown());
+  EXPECT_EQ(t->world().prefs().GetInt(TitleController::HOWMANYREVIEWREQUESTLATER), 1);
+  EXPECT_EQ(t->world().prefs().GetInt(TitleController::NEVERDISPREVIEWREQUESTDIALOG), 0);
+  EXPECT_TRUE(t->UrlsOpened().empty()) << "the store stays shut";
+  EXPECT_EQ(t->Analytics("review_request"), std::vector<std::string>{"property:later"});
+  EXPECT_EQ(t->game.SoundEffectsPlayed("button_main"), 1) << "the ignored tap is silent";
+}
+
 }  // namespace

@@ -86,6 +86,13 @@ public:
 
   // A press and release at the object's centre, then the frames of its feedback.
   void Tap(engine::GameObject* object) {
+    Press(object);
+    game.StepSeconds(0.5);
+  }
+  void Tap(const std::string& path) { Tap(FindPath(path)); }
+  // The same press and release, over in two frames: the feedback and any
+  // deferred action are still to come.
+  void Press(engine::GameObject* object) {
     ASSERT_NE(object, nullptr);
     auto corners = engine::RectTransform::Of(*object)->GetScreenCorners();
     engine::Vec2 p = (corners[0] + corners[2]) * 0.5f;
@@ -93,9 +100,9 @@ public:
     input.PointerDown(p.x, p.y);
     game.StepFrames(1);
     input.PointerUp(p.x, p.y);
-    game.StepSeconds(0.5);
+    game.StepFrames(1);
   }
-  void Tap(const std::string& path) { Tap(FindPath(path)); }
+  void Press(const std::string& path) { Press(FindPath(path)); }
 
   // "CanvasSettings/Settings/FitArea/Frame/CloseButton": the first segment an active root.
   engine::GameObject* FindPath(const std::string& path) {

@@ -1,5 +1,6 @@
 // The language adjusters of images and text labels, in Japanese, English and
-// French, on Android and elsewhere, and the invisible touch detector.
+// French, on Android and elsewhere, the loading caption's language, and the
+// invisible touch detector.
 #include "engine/backends/Backend.h"
 #include "engine/render/Font.h"
 #include "engine/ui/Button.h"
@@ -147,6 +148,44 @@ TEST(UguiImageAdjusterPictureTest, TheEnglishPictureKeepsTheRectangleOnlyWhenTol
     Vec2 size = image->rectTransform()->size();
     if (dontChangeSize) EXPECT_EQ(size, Vec2(100, 80));
     else EXPECT_EQ(size, Vec2(64, 32)) << "the picture's own size";
+  }
+}
+
+// The code points of a UTF-8 text (well formed).
+std::u32string CodePoints(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7f >> length);
+    for (int k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + size_t(k)]) & 0x3f);
+    out.push_back(c);
+    i += size_t(length);
+  }
+  return out;
+}
+
+TEST(LoadingCaptionTest, TheCaptionFollowsTheLanguageInAFontThatHasEveryCharacter) {
+  struct Case {
+    const char* language;
+    const char* caption;
+  };
+  for (Case c : {Case{"Japanese", "よみこみちゅう…"}, Case{"English", "Loading…"}, Case{"French", "Loading…"}}) {
+    GameWorld game(Launch(c.language, "android-phone"));
+    game.StepFrames(2);
+    GameObject* object = game->Find("TransitionCanvas")->Find("Loading/FitArea/Caption");
+    ASSERT_NE(object, nullptr);
+    auto* label = object->GetComponent<Text>();
+    EXPECT_EQ(label->text, c.caption) << c.language;
+    std::shared_ptr<Font> font = label->font ? label->font : Font::Default();
+    ASSERT_NE(font, nullptr);
+    for (char32_t code : CodePoints(label->text)) {
+      EXPECT_TRUE(font->HasGlyph(code)) << c.language << ": U+" << std::hex << uint32_t(code) << " in "
+                                        << font->file();
+    }
+    if (std::string(c.language) != "Japanese") {
+      EXPECT_EQ(label->font, kit::EnglishFont()) << c.language;
+    }
   }
 }
 

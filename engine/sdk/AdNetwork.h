@@ -27,7 +27,7 @@
 // handles must not outlive their World.
 #pragma once
 #include "engine/core/World.h"
-#include "engine/net/AdTypes.h"
+#include "engine/sdk/AdTypes.h"
 
 #include <memory>
 #include <optional>
@@ -111,6 +111,9 @@ public:
   bool IsLoaded() const;
   // Shows it when loaded; otherwise nothing happens.
   void Show();
+  // From a show the network took until the ad closes: on its way or on the
+  // screen. Destroying it then keeps it from opening, or takes it down.
+  bool IsShowing() const;
   void Destroy();
   const std::string& adUnitId() const;
 

@@ -1,6 +1,6 @@
 // The Java bridge stand-in: the access-log helper and the package manager on
 // the Android profile, missing classes elsewhere, and Java's type strictness.
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 
 #include "engine/net/DataFile.h"
 #include "engine/net/DurableWriter.h"

@@ -2,7 +2,7 @@
 // requests held until the network is up, events raised on its own thread,
 // banner sizes by the published rules, the drawn test interstitial with its
 // close button, and the QA modes that break each step.
-#include "engine/net/AdNetwork.h"
+#include "engine/sdk/AdNetwork.h"
 
 #include "engine/backends/Backend.h"
 #include "engine/input/InputSystem.h"

@@ -1,5 +1,5 @@
 // JavaObject: lookups of methods and fields that raise like the phone's bridge.
-#include "engine/net/JavaObject.h"
+#include "engine/sdk/JavaObject.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 //   kickInstagramFollow(activity) opens "share.instagram_url"
 // Pages open through World::OpenURL. A call without an activity raises.
 #pragma once
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 
 #include <string>
 #include <string_view>

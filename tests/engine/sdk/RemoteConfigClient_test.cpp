@@ -2,7 +2,7 @@
 // activate over real HTTP, every failure with its reason, throttling, the
 // frame each call ends on, the limits on replies, keys and the cache, and
 // what survives a restart.
-#include "engine/net/RemoteConfigClient.h"
+#include "engine/sdk/RemoteConfigClient.h"
 
 #include "engine/base/Assets.h"
 #include "engine/net/DataFile.h"

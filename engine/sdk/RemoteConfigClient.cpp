@@ -1,10 +1,12 @@
 // RemoteConfigClient: values as text under one mutex; fetches go out through
 // the HttpClient (the reply is parsed on the transfer thread) and end on the
 // main thread with the request; the cache file goes to the DurableWriter.
-#include "engine/net/RemoteConfigClient.h"
+#include "engine/sdk/RemoteConfigClient.h"
 
 #include "engine/base/Assets.h"
+#include "engine/base/BoundedJson.h"
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
 #include "engine/net/HttpClient.h"
@@ -134,6 +136,7 @@ Values ValuesFrom(const nlohmann::json& object, KeyLimits limits) {
 // A reply parsed on the transfer thread.
 struct ParsedReply {
   bool isObject = false;
+  std::string refused;  // why a reply that came was not read (too deep, not JSON)
   Values values;
   std::size_t dropped = 0;
 };
@@ -177,24 +180,25 @@ struct RemoteConfigClient::Core {
   void Load(std::size_t maxBytes) {
     if (file.empty()) return;
     RemoveLeftoverTemporaryFiles(file);
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec) return;
-    if (size > maxBytes) {
+    FileContents read = ReadRegularFile(file, maxBytes);
+    if (read.status == FileStatus::Missing) return;
+    if (read.status == FileStatus::TooLarge) {
       auto aside = file;
       aside += ".too-large";
+      std::error_code ec;
       std::filesystem::rename(file, aside, ec);
       Log::Warning("RemoteConfig: the cache " + file.string() + " is over " + std::to_string(maxBytes) +
                    " bytes; set aside as " + aside.filename().string());
       return;
     }
-    auto text = ReadWholeFile(file);
-    if (!text) return;
-    auto root = nlohmann::json::parse(*text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-      Log::Warning("RemoteConfig: ignoring an unreadable cache " + file.string());
+    std::string problem = read.problem;
+    std::optional<nlohmann::json> parsed = read.ok() ? ParseBoundedJson(read.bytes, &problem) : std::nullopt;
+    if (parsed && !parsed->is_object()) problem = "not a JSON object";
+    if (!parsed || !parsed->is_object()) {
+      Log::Warning("RemoteConfig: ignoring an unreadable cache " + file.string() + " (" + problem + ")");
       return;
     }
+    nlohmann::json& root = *parsed;
     fetched = ValuesFrom(root.value("fetched", nlohmann::json::object()), limits);
     activated = ValuesFrom(root.value("activated", nlohmann::json::object()), limits);
     // Typed reads that decline a member of the wrong type (value() would throw).
@@ -249,8 +253,8 @@ struct RemoteConfigClient::Core {
       task->Fault(std::move(error));
   }
 
-  void OnAnswer(const std::shared_ptr<ServiceTask>& task, const HttpResponse& response, ParsedReply& parsed,
-                WallClock::TimePoint askedAt) {
+  void OnAnswer(const std::shared_ptr<ServiceTask>& task, const std::string& url, const HttpResponse& response,
+                ParsedReply& parsed, WallClock::TimePoint askedAt) {
     if (response.networkError) {
       EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Error, "network error: " + response.error);
       return;
@@ -261,8 +265,13 @@ struct RemoteConfigClient::Core {
       return;
     }
     if (!parsed.isObject) {
-      EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Other,
-               "the answer is not a JSON object of key/value pairs");
+      std::string why = "the answer is not a JSON object of key/value pairs";
+      if (!parsed.refused.empty()) {
+        why += " (" + parsed.refused + ")";
+        Log::Warning("RemoteConfig: the answer from " + url + " is refused: " + parsed.refused +
+                     "; the values stay as they were");
+      }
+      EndFetch(task, LastFetchStatus::Failure, FetchFailureReason::Other, std::move(why));
       return;
     }
     if (parsed.dropped > 0)
@@ -371,11 +380,11 @@ std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync(milliseconds cacheAg
   auto sent = HttpClient::Of(world_).Send(std::move(request), [parsed, limits](const HttpResponse& response) {
     // Off the main thread: the parse of a reply of up to the size cap.
     if (response.networkError || response.status < 200 || response.status > 299) return;
-    auto root = nlohmann::json::parse(response.body, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) return;
+    auto root = ParseBoundedJson(response.body, &parsed->refused);
+    if (!root || !root->is_object()) return;
     parsed->isObject = true;
     parsed->values = KeptValues(
-        root, limits,
+        *root, limits,
         [](const nlohmann::json& v) -> std::optional<std::string> {
           if (v.is_null()) return std::nullopt;
           return ToText(v);
@@ -387,7 +396,7 @@ std::shared_ptr<ServiceTask> RemoteConfigClient::FetchAsync(milliseconds cacheAg
   sent->OnCompleted([weak, task, weakSent = std::weak_ptr<HttpRequest>(sent), parsed, now] {
     auto c = weak.lock();
     auto request = weakSent.lock();
-    if (c && request) c->OnAnswer(task, request->response(), *parsed, now);
+    if (c && request) c->OnAnswer(task, request->url(), request->response(), *parsed, now);
   });
   return task;
 }

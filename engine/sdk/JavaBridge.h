@@ -10,7 +10,7 @@
 //   getCountry() the country of the device profile's locale
 // com.kavuri.helper.LinePlatformUtility: the share helper (LineHelperClass.h)
 #pragma once
-#include "engine/net/JavaObject.h"
+#include "engine/sdk/JavaObject.h"
 
 #include <map>
 #include <optional>

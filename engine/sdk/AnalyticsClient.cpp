@@ -1,9 +1,11 @@
 // AnalyticsClient: the pending lines in memory, mirrored to analytics.jsonl
 // through the DurableWriter (appends, and a rewrite when lines leave); a
 // frame system starts the uploads on the World's clock.
-#include "engine/net/AnalyticsClient.h"
+#include "engine/sdk/AnalyticsClient.h"
 
+#include "engine/base/BoundedJson.h"
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
 #include "engine/net/DurableWriter.h"
@@ -29,18 +31,6 @@ std::string RandomSessionId(World& world) {
   std::string id;
   for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[(bits >> (4 * i)) & 15];
   return id;
-}
-
-std::deque<std::string> SplitLines(const std::string& text) {
-  std::deque<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace
@@ -69,29 +59,63 @@ AnalyticsClient::AnalyticsClient(World& world) : world_(world), session_(RandomS
   if (!world.dataDir().empty()) {
     file_ = world.dataDir() / kFile;
     RemoveLeftoverTemporaryFiles(file_);
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file_, ec);
-    // A file past the limit (an older build, a foreign write) is not read
-    // whole: its newest lines within the limit stay.
-    std::optional<std::string> text;
-    if (!ec && size > maxFileBytes_) {
-      if (auto all = ReadWholeFile(file_)) text = all->substr(all->size() - maxFileBytes_);
-      Log::Warning("Analytics: " + file_.string() + " is over " + std::to_string(maxFileBytes_) +
-                   " bytes; keeping the newest lines");
-    } else if (!ec) {
-      text = ReadWholeFile(file_);
-    }
-    if (text) {
-      lines_ = SplitLines(*text);
-      if (!ec && size > maxFileBytes_ && !lines_.empty()) lines_.pop_front();  // cut in the middle
-      for (auto& l : lines_) bytes_ += l.size() + 1;
-      if (!ec && size > maxFileBytes_) RewriteFile();
-    }
+    LoadFile();
   }
   if (!uploadUrl_.empty()) {
     uploader_ = std::make_unique<Uploader>(*this);
     world.AddSystem(FramePhase::Late, uploader_.get());
   }
+}
+
+// The lines an earlier run left. A file past the limit (an older build, a
+// foreign write) is not read whole: only its tail, the newest whole lines
+// within the limit. A line that is not a JSON object (torn by a full disk,
+// written by someone else) is dropped, never uploaded; the file is then
+// rewritten with what was kept.
+void AnalyticsClient::LoadFile() {
+  // One byte more than the limit: the byte before the part that is kept.
+  FileContents read = ReadRegularFileTail(file_, maxFileBytes_ + 1);
+  if (read.status == FileStatus::Missing) return;
+  if (!read.ok()) {
+    Log::Warning("Analytics: " + file_.string() + " cannot be used (" + read.problem +
+                 "); it is replaced by this run's lines");
+    RewriteFile();
+    return;
+  }
+  std::string_view text = read.bytes;
+  bool cut = read.size > maxFileBytes_;
+  if (cut) {
+    bool startsALine = !text.empty() && text.front() == '\n';
+    if (!text.empty()) text.remove_prefix(1);
+    if (!startsALine) {
+      std::size_t end = text.find('\n');
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    Log::Warning("Analytics: " + file_.string() + " is over " + std::to_string(maxFileBytes_) +
+                 " bytes; keeping the newest lines");
+  }
+  int dropped = 0;
+  std::string firstProblem;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty()) continue;
+    std::string problem;
+    auto parsed = ParseBoundedJson(line, &problem);
+    if (parsed && !parsed->is_object()) problem = "not a JSON object";
+    if (!problem.empty()) {
+      if (dropped++ == 0) firstProblem = problem;
+      continue;
+    }
+    bytes_ += line.size() + 1;
+    lines_.emplace_back(line);
+  }
+  if (dropped > 0)
+    Log::Warning("Analytics: " + std::to_string(dropped) + (dropped == 1 ? " line" : " lines") + " of " +
+                 file_.string() + " dropped, never to be uploaded: not a JSON object line (the first: " +
+                 firstProblem + "; a line torn by a full disk, or a foreign one)");
+  if (cut || dropped > 0) RewriteFile();
 }
 
 AnalyticsClient::~AnalyticsClient() {

@@ -1,5 +1,5 @@
 // LineHelperClass: the share helper's methods, answered from the settings.
-#include "engine/net/LineHelperClass.h"
+#include "engine/sdk/LineHelperClass.h"
 
 #include "engine/base/Log.h"
 #include "engine/core/World.h"

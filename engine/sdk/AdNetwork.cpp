@@ -1,12 +1,12 @@
 // AdNetwork: the ad units' state lives on the main thread; each event falls
 // due on the World's real clock, changes the state and writes its trace line
 // there, and is raised on the network's worker thread.
-#include "engine/net/AdNetwork.h"
+#include "engine/sdk/AdNetwork.h"
 
 #include "engine/base/Log.h"
 #include "engine/base/Settings.h"
-#include "engine/net/AdOverlay.h"
 #include "engine/net/WorkerThread.h"
+#include "engine/sdk/AdOverlay.h"
 
 #include <algorithm>
 #include <atomic>
@@ -396,6 +396,9 @@ AdEvent& InterstitialAd::OnAdClosed() { return unit_->closed; }
 void InterstitialAd::LoadAd(const AdRequest&) { unit_->network->Load(unit_); }
 bool InterstitialAd::IsLoaded() const { return unit_->state == AdUnit::State::Loaded; }
 void InterstitialAd::Show() { unit_->network->ShowInterstitial(unit_); }
+bool InterstitialAd::IsShowing() const {
+  return unit_->state == AdUnit::State::Opening || unit_->state == AdUnit::State::Shown;
+}
 void InterstitialAd::Destroy() { unit_->network->Destroy(unit_); }
 const std::string& InterstitialAd::adUnitId() const { return unit_->unitId; }
 

@@ -2,7 +2,7 @@
 // the writer thread), the size limit that keeps the newest lines, the trace,
 // and the upload on the World's clock that drops only what the server has
 // taken.
-#include "engine/net/AnalyticsClient.h"
+#include "engine/sdk/AnalyticsClient.h"
 
 #include "engine/net/DataFile.h"
 #include "engine/net/DurableWriter.h"
@@ -113,6 +113,36 @@ TEST(AnalyticsClient, PastTheSizeLimitTheFileKeepsTheNewestLines) {
   EXPECT_EQ(AnalyticsClient::Of(tw.world()).pendingLines(), int(lines.size()));
 }
 
+// A file past the limit is read from its tail, not whole: the newest whole
+// lines within the limit stay, and a line that begins exactly at the cut
+// is whole and stays too.
+TEST(AnalyticsClient, AFileOverTheLimitKeepsTheNewestWholeLinesOfItsTail) {
+  constexpr int kLineBytes = 64;  // newline included
+  auto line = [](int n) {
+    std::string text = R"({"kind": "event", "name": "e)" + std::to_string(n) + R"(", "pad": ")";
+    return text + std::string(kLineBytes - text.size() - 3, 'x') + "\"}\n";
+  };
+  struct Case {
+    std::size_t limit;
+    int kept;
+  };
+  for (auto c : {Case{64 * kLineBytes, 64}, Case{64 * kLineBytes + 10, 64}, Case{64 * kLineBytes - 1, 63}}) {
+    SCOPED_TRACE(testing::Message() << "a limit of " << c.limit << " bytes");
+    testing_support::TestWorld tw;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += line(i);
+    ASSERT_EQ(line(0).size(), std::size_t(kLineBytes));
+    std::ofstream(tw.dataDir() / "analytics.jsonl", std::ios::binary) << text;
+    tw->settings().Set("analytics.max_file_bytes", double(c.limit));
+    EXPECT_EQ(AnalyticsClient::Of(tw.world()).pendingLines(), c.kept);
+    auto lines = LinesOnDisk(tw.world(), tw.dataDir() / "analytics.jsonl");
+    ASSERT_EQ(int(lines.size()), c.kept);
+    EXPECT_EQ(lines.front()["name"], "e" + std::to_string(200 - c.kept));
+    EXPECT_EQ(lines.back()["name"], "e199");
+    EXPECT_TRUE(tw.log().Contains("keeping the newest lines"));
+  }
+}
+
 class AnalyticsUploadTest : public ::testing::Test {
 protected:
   LocalHttpServer server;
@@ -184,6 +214,28 @@ TEST_F(AnalyticsUploadTest, LinesLeftByAnOfflineRunAreUploadedByTheNext) {
   tw.StepFrames(6 + 3);
   EXPECT_EQ(analytics.pendingLines(), 0);
   EXPECT_EQ(json::parse(server.requests().back().body)["name"], "offline");
+}
+
+// A line torn by a full disk (or any line that is not a JSON object) is
+// dropped with a warning when the file is read: never uploaded, and gone
+// from the file.
+TEST_F(AnalyticsUploadTest, ALineThatDoesNotParseIsNeverUploaded) {
+  std::ofstream(file(), std::ios::binary) << R"({"kind": "event", "name": "first"})" "\n"
+                                          << R"({"kind": "event", "na)" "\n"
+                                          << "[1, 2]\n"
+                                          << R"({"kind": "event", "name": "last"})" "\n"
+                                          << R"({"kind": "event", "name": "torn at the e)";
+  tw->settings().Set("analytics.batch_size", 10);
+  auto& analytics = AnalyticsClient::Of(tw.world());
+  EXPECT_EQ(analytics.pendingLines(), 2);
+  EXPECT_TRUE(tw.log().Contains("3 lines of " + file().string() + " dropped, never to be uploaded"));
+  auto kept = LinesOnDisk(tw.world(), file());
+  ASSERT_EQ(kept.size(), 2u);
+  analytics.Flush();
+  ASSERT_TRUE(testing_support::StepUntil(tw.world(), [&] { return analytics.pendingLines() == 0; }));
+  auto posts = server.requests();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].body, R"({"kind": "event", "name": "first"})" "\n" R"({"kind": "event", "name": "last"})" "\n");
 }
 
 }  // namespace

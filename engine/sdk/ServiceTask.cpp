@@ -1,5 +1,5 @@
 // ServiceTask: state under a mutex; continuations run outside it.
-#include "engine/net/ServiceTask.h"
+#include "engine/sdk/ServiceTask.h"
 
 #include "engine/base/MainThread.h"
 

@@ -1,12 +1,13 @@
 // JavaBridge: a registry of classes; the Android profile's classes answer
 // from the World's settings, device profile and data directory.
-#include "engine/net/JavaBridge.h"
+#include "engine/sdk/JavaBridge.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
 #include "engine/net/DurableWriter.h"
-#include "engine/net/LineHelperClass.h"
+#include "engine/sdk/LineHelperClass.h"
 
 #include <cctype>
 
@@ -27,6 +28,9 @@ std::string MakeUuid(World& world) {
   }
   return id;
 }
+
+// An id is at most 64 characters and a newline: anything much longer is not one.
+constexpr std::uintmax_t kMaxUserIdFileBytes = 4096;
 
 bool IsUsableId(const std::string& id) {
   if (id.empty() || id.size() > 64) return false;
@@ -78,8 +82,12 @@ std::string JavaBridge::UserId() {
   if (userId_) return *userId_;
   std::filesystem::path file = world_.dataDir().empty() ? std::filesystem::path() : world_.dataDir() / kUserIdFile;
   if (!file.empty()) RemoveLeftoverTemporaryFiles(file);
-  if (!file.empty())
-    if (auto text = ReadWholeFile(file); text && IsUsableId(Trimmed(*text))) return *(userId_ = Trimmed(*text));
+  if (!file.empty()) {
+    FileContents read = ReadRegularFile(file, kMaxUserIdFileBytes);
+    if (read.ok() && IsUsableId(Trimmed(read.bytes))) return *(userId_ = Trimmed(std::move(read.bytes)));
+    if (read.status == FileStatus::Unreadable || read.status == FileStatus::TooLarge)
+      Log::Warning("JavaBridge: " + file.string() + " cannot be used (" + read.problem + "); a new user id replaces it");
+  }
   userId_ = MakeUuid(world_);
   if (!file.empty()) DurableWriter::Of(world_).Replace(file, *userId_ + "\n");
   return *userId_;

@@ -1,8 +1,9 @@
 // AdOverlay: two overlay canvases of the persistent scene, built on first use
 // and switched on and off. Sizes are set in canvas units (750 across).
-#include "engine/net/AdOverlay.h"
+#include "engine/sdk/AdOverlay.h"
 
 #include "engine/core/World.h"
+#include "engine/ui/BackControl.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -143,6 +144,7 @@ void AdOverlay::BuildInterstitial() {
   button->onClick.Add([this] {
     if (onClose) onClose();
   });
+  close->AddComponent<BackControl>();  // the back key closes the ad once the button shows
   closeButton_ = close;
 }
 

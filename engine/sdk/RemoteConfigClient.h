@@ -10,7 +10,10 @@
 // as a failed fetch (the values stay as they were); of a reply, keys longer
 // than remote_config.max_key_length are dropped and no more than
 // remote_config.max_keys are kept. A cache file over its limit is set aside
-// unread, and temporary files a killed run left are removed on start.
+// unread, and temporary files a killed run left are removed on start. A
+// reply or a cache nested deeper than kMaxJsonDepth is refused with a
+// warning (the reply as a failed fetch), as is a cache that is not a
+// regular file.
 //
 // Timing: fetches and settings changes are operations of the World's
 // main-thread context (remote_config.latency_s of simulated latency, the
@@ -22,8 +25,8 @@
 // ends. Calls come from the main thread; reads are safe from any thread.
 #pragma once
 #include "engine/base/Assets.h"
-#include "engine/net/ServiceTask.h"
 #include "engine/net/WallClock.h"
+#include "engine/sdk/ServiceTask.h"
 
 #include <chrono>
 #include <cstddef>

@@ -5,7 +5,9 @@
 // and traced as "analytics". The lines not yet uploaded are kept in memory
 // and written by the World's DurableWriter thread, so a call never waits for
 // the disk; the file keeps the newest lines within analytics.max_file_bytes
-// (older ones go first). With analytics.upload_url set, lines are posted
+// (older ones go first; a larger file is read from its tail). A line of the
+// file that is not a JSON object (torn by a full disk) is dropped with a
+// warning, never uploaded. With analytics.upload_url set, lines are posted
 // there (JSON Lines) in batches of analytics.batch_size, every
 // analytics.upload_interval_s seconds of the World's real clock or as soon as
 // a batch is full; posted lines leave the file, and a failed post keeps them
@@ -60,6 +62,7 @@ private:
   class Uploader;
   // `field` is "value" or "params"; a null `detail` leaves it out.
   void Record(const char* kind, std::string_view name, const char* field, const nlohmann::json& detail);
+  void LoadFile();
   void Keep(std::string line);
   void RewriteFile();
   void UploadIfDue();
