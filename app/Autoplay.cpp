@@ -240,7 +240,44 @@ bool Autoplay::PlanDriving(engine::World& world, Kavuri::Pondra::DrivingControll
   return true;
 }
 
+Autoplay::~Autoplay() {
+  if (watched_) watched_->sceneEvents.Remove(sceneHandler_);
+}
+
+namespace {
+// What FindObjectOfType and Find would still return of a kept object.
+bool Findable(const engine::GameObject* o) {
+  return o && !o->destroyed() && o->scene() && o->scene()->isLoaded() && o->activeInHierarchy();
+}
+template <class T>
+bool Findable(const engine::Ref<T>& ref) {
+  T* c = ref.get();
+  return c && c->enabled() && Findable(c->gameObject());
+}
+}  // namespace
+
+void Autoplay::FindControllers(engine::World& world) {
+  if (watched_ != &world) {
+    if (watched_) watched_->sceneEvents.Remove(sceneHandler_);
+    watched_ = &world;
+    sceneHandler_ = world.sceneEvents.Add([this](engine::Scene*, bool) { controllersStale_ = true; });
+    controllersStale_ = true;
+  }
+  // A kept controller that was found before and can no longer be: look again.
+  if ((keptRound_ && !Findable(round_)) || (keptDriving_ && !Findable(driving_)) || (keptTitle_ && !Findable(title_.get())))
+    controllersStale_ = true;
+  if (!controllersStale_) return;
+  controllersStale_ = false;
+  round_ = world.FindObjectOfType<MatchingController>();
+  driving_ = world.FindObjectOfType<Kavuri::Pondra::DrivingController>();
+  title_ = world.Find("TitleController");
+  keptRound_ = bool(round_);
+  keptDriving_ = bool(driving_);
+  keptTitle_ = bool(title_);
+}
+
 void Autoplay::Tick(engine::World& world) {
+  FindControllers(world);
   auto& input = engine::InputSystem::Of(world);
   double now = world.time().unscaledTime;
   if (finger_.Tick(input)) {
@@ -258,12 +295,12 @@ void Autoplay::Tick(engine::World& world) {
     else idleSince_ = now - thinkSeconds + 0.25;
     return;
   }
-  if (auto* round = world.FindObjectOfType<MatchingController>()) {
+  if (auto* round = round_.get()) {
     if (now - idleSince_ < dragThinkSeconds) return;
     if (!PlanMatching(world, *round)) idleSince_ = now - dragThinkSeconds + 0.25;
     return;
   }
-  if (auto* driving = world.FindObjectOfType<Kavuri::Pondra::DrivingController>()) {
+  if (auto* driving = driving_.get()) {
     if (driveNext_ < driveSteps_.size() && driveSteps_[driveNext_] == DriveStep::Chase && chaseUntil_ >= 0) {
       if (now - idleSince_ < kChaseSwipeSeconds) return;
     } else if (now - idleSince_ < driveThinkSeconds) {
@@ -276,7 +313,7 @@ void Autoplay::Tick(engine::World& world) {
     }
   }
   if (now - idleSince_ < thinkSeconds) return;
-  if (engine::GameObject* title = world.Find("TitleController")) {
+  if (engine::GameObject* title = title_.get()) {
     if (PlanTitle(world, *title)) return;
     if (settingsStep_ > 0) {
       idleSince_ = now - thinkSeconds + 0.25;

@@ -27,6 +27,11 @@ namespace pondra_app {
 
 class Autoplay {
 public:
+  Autoplay() = default;
+  ~Autoplay();
+  Autoplay(const Autoplay&) = delete;
+  Autoplay& operator=(const Autoplay&) = delete;
+
   // Called before every frame is stepped.
   void Tick(engine::World& world);
 
@@ -43,6 +48,10 @@ public:
   bool closesAds = true;
 
 private:
+  // The scene controllers it drives, looked up again only after a scene came
+  // or went (they are made with their scene), or once a kept one is gone.
+  void FindControllers(engine::World& world);
+
   bool PlanPress(engine::World& world);
   // In a matching round: plans a drag (or a tap on the guide) and returns true,
   // or returns false with nothing to do yet. Buttons are left alone meanwhile.
@@ -74,6 +83,13 @@ private:
   size_t driveNext_ = 0;
   int drivingObjectId_ = 0;
   double chaseUntil_ = -1;
+  engine::World* watched_ = nullptr;  // whose scene events mark the controllers stale
+  int sceneHandler_ = 0;
+  bool controllersStale_ = true;
+  engine::Ref<Kavuri::Pondra::MatchingController> round_;
+  engine::Ref<Kavuri::Pondra::DrivingController> driving_;
+  engine::Ref<engine::GameObject> title_;
+  bool keptRound_ = false, keptDriving_ = false, keptTitle_ = false;
   std::mt19937 random_{20240607};      // the player's own choices leave the game's random draws alone
 };
 

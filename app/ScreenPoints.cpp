@@ -4,7 +4,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/world2d/Camera.h"
 #include "engine/world2d/Collider2D.h"
-#include "engine/world3d/Billboard3D.h"
+#include "engine/world3d/ExtrudedPicture3D.h"
 #include "game/driving/DrivingController.h"
 #include "game/matching/Draggable.h"
 #include "game/matching/MatchingItem.h"
@@ -60,14 +60,10 @@ bool CarPoint(engine::World& world, Kavuri::Pondra::DrivingController& driving, 
   if (car < 0 || size_t(car) >= driving.cars().size()) return false;
   engine::GameObject* object = driving.cars()[size_t(car)].get();
   engine::Camera* camera = engine::Camera::Main(world);
-  auto* figure = object ? object->GetComponent<engine::Billboard3D>() : nullptr;
-  if (!camera || !figure) return false;
-  // The middle of the cut-out as it stands on the screen now.
-  const engine::CameraView view = camera->View();
-  engine::Vec3 corners[4];
-  bool mirrored = false;
-  if (!figure->WorldCorners(view, corners, mirrored)) return false;
-  engine::Vec3 s = view.WorldToScreen((corners[0] + corners[1] + corners[2] + corners[3]) * 0.25f);
+  auto* body = object ? object->GetComponent<engine::ExtrudedPicture3D>() : nullptr;
+  if (!camera || !body) return false;
+  // The middle of the body as it stands on the screen now.
+  const engine::Vec3 s = camera->View().WorldToScreen(body->transform().TransformPoint(body->localCenter()));
   point = {s.x, s.y};
   const auto& d = world.device();
   if (s.z <= 0 || point.x < 0 || point.y < 0 || point.x > float(d.width) || point.y > float(d.height)) return false;

@@ -11,6 +11,7 @@
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/input/InputSystem.h"
+#include "engine/net/DurableWriter.h"
 #include "game/core/GameManager.h"
 #include "game/scenes/Game.h"
 
@@ -154,6 +155,8 @@ std::optional<Session> SetUp(const Options& o) {
     s.backend = engine::CreateHeadlessBackend();
   }
   engine::InstallEngineServices(world);
+  // Preference saves wait for the disk on the writer's thread, not here.
+  engine::DurableWriter::Of(world).TakeSavesOf(world.prefs());
   if (!o.recordAudio.empty()) {
     std::string error;
     if (!world.Get<engine::AudioSystem>()->StartRecording(o.recordAudio, &error)) Complain(error);

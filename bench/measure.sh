@@ -1,35 +1,71 @@
 #!/usr/bin/env bash
-# Measures what a player feels, through the pondra program itself, and prints
-# one table: start to the first title frame in a window, CPU per frame in a
-# window (matching scene; SDL's software renderer, its default driver and
-# its OpenGL driver asked for by name),
-# headless autoplay speed, peak memory (headless 600 s autoplay and the
-# windowed matching scene) and the tween engine's micro figures. Every figure
-# is the median of RUNS runs (5 unless set).
+# Measures the pondra program where its players are and prints one table,
+# each figure as the median, minimum and maximum over PAIRS runs of this
+# build and, alternated with it in the same run, of a second program
+# (PONDRA_PROGRAM, the previous build; PONDRA_WEB_PROGRAM for the browser):
 #
-#   bench/measure.sh                 build Release in build/ and measure
-#   RUNS=7 bench/measure.sh          more runs
-#   PONDRA_PROGRAM=FILE bench/measure.sh   measure another build of the program
-#                                    (the tween figures still come from build/)
+#   window    Xvfb with a 1080 x 1920 (portrait) display, the window at the
+#             size the game opens on it; the matching and the driving scene
+#             (--start-scene), SDL's default renderer and OpenGL
+#             (SDL_RENDER_DRIVER=opengl): whole-process CPU per frame
+#             (user + system of a WINDOW_LONG s run minus a WINDOW_SHORT s
+#             run, over the frames presented in the one minus the other),
+#             frames presented per second, peak RSS of the WINDOW_LONG s run
+#             and of a WINDOW_MEMORY s run (these run side by side, all
+#             settings and both programs at once, in the first MEMORY_PAIRS
+#             pairs)
+#   headless  a HEADLESS_SECONDS s autoplay, fresh data folder each: game
+#             seconds per wall second, wall and CPU (user + system) time,
+#             peak RSS, and the fsync/fdatasync and rename calls made by
+#             the main thread (strace -f, the main thread's tid only)
+#   start     exec to the first title frame presented, windowed (default
+#             renderer, 1080 x 1920 display)
+#   browser   the game's page in headless Chromium at 390 x 844 CSS pixels,
+#             pixel ratio 3 and 1 (web/test/measure.mjs): first title frame,
+#             animation-frame interval median and 95th percentile over the
+#             first round, WebAssembly memory after one loop and after
+#             BROWSER_LOOPS (in the first MEMORY_PAIRS pairs), and the
+#             gzip-compressed bytes of every file the page loads
+#
+#   bench/measure.sh [window] [headless] [start] [browser]
+#                            the sections named (all four when none is);
+#                            builds Release in build/ (and the browser build
+#                            in build-web/ for the browser)
+#   PONDRA_PROGRAM=FILE      the second program (e.g. main's build/pondra)
+#   PONDRA_WEB_PROGRAM=DIR   the second browser build (a build-web folder)
+#   PAIRS=5 MEMORY_PAIRS=5 WINDOW_LONG=60 WINDOW_SHORT=10 WINDOW_MEMORY=600
+#   HEADLESS_SECONDS=600 BROWSER_LOOPS=5
+#                            the defaults; WINDOW_MEMORY=0 or MEMORY_PAIRS=0
+#                            skips the long memory runs
+#   CPUS=4-7                 pins the measured programs (taskset -c)
+#
+# A run's seconds are the program's --seconds, game time, which falls behind
+# the wall clock when frames come late (a window the machine cannot keep at
+# 60 frames a second).
+#
 #   bench/measure.sh --screens DIR [PROGRAM]
-#                                    headless screenshots (title at 2.5 s,
-#                                    matching at 9 s, three devices) into DIR
+#                            headless screenshots (title at 2.5 s, matching
+#                            at 9 s, three devices) into DIR
 #   bench/measure.sh --window-shots DIR [PROGRAM]
-#                                    captures the window (title at 3 s, matching
-#                                    at 9 s, seed 3) with both drivers into DIR
-#   bench/measure.sh --compare A B   compare two such directories pixel by pixel
+#                            captures the window (title at 3 s, matching at
+#                            9 s, seed 3) with both drivers into DIR
+#   bench/measure.sh --compare A B   compares two such folders pixel by pixel
 #
-# Windows open on a private Xvfb display. A preloaded probe
-# (bench/probe/present_probe.c) stamps each presented frame with the wall
-# clock and the CPU time of the main thread and of the whole process; the
-# program's trace says which frame first showed the title. Needs Xvfb and GNU
-# time, which it installs when missing (Debian).
+# A preloaded probe (bench/probe/present_probe.c) stamps each presented frame
+# with the wall clock and the CPU time of the process; the program's trace
+# says which frame first showed the title. Installs Xvfb, GNU time, strace
+# and the X utilities when missing (Debian).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-runs=${RUNS:-5}
 build=$root/build
-program=${PONDRA_PROGRAM:-$build/pondra}
+pairs=${PAIRS:-5}
+memory_pairs=${MEMORY_PAIRS:-$pairs}
+window_long=${WINDOW_LONG:-60}
+window_short=${WINDOW_SHORT:-10}
+window_memory=${WINDOW_MEMORY:-600}
+headless_seconds=${HEADLESS_SECONDS:-600}
+browser_loops=${BROWSER_LOOPS:-5}
 work=$(mktemp -d /tmp/pondra-measure.XXXXXX)
 xvfb_pid=""
 cleanup() {
@@ -38,9 +74,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+pin=()
+[ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
+
 need_packages() {
   local missing=()
   command -v Xvfb >/dev/null || missing+=(xvfb)
+  command -v xwininfo >/dev/null || missing+=(x11-utils)
+  command -v strace >/dev/null || missing+=(strace)
   [ -x /usr/bin/time ] || missing+=(time)
   if [ ${#missing[@]} -gt 0 ]; then
     local sudo_cmd=()
@@ -51,15 +92,16 @@ need_packages() {
 
 build_all() {
   cmake --preset default >/dev/null
-  cmake --build --preset default --target pondra tween_bench pondra_png_diff >/dev/null
+  cmake --build --preset default --target pondra pondra_png_diff >/dev/null
   cc -O2 -Wall -shared -fPIC -o "$build/bench/present_probe.so" bench/probe/present_probe.c -ldl
 }
 
+# The display the players have: a phone's or a tablet's, upright.
 start_xvfb() {
   local d
   for d in $(seq 90 130); do
     [ -e "/tmp/.X$d-lock" ] && continue
-    Xvfb ":$d" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$d" -screen 0 1080x1920x24 -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     sleep 0.5
     if kill -0 "$xvfb_pid" 2>/dev/null; then
@@ -71,95 +113,249 @@ start_xvfb() {
   exit 1
 }
 
-median() { sort -g | awk '{a[NR]=$1} END{if (NR==0) print "nan"; else if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+# Values are kept one a line in $work/v/KEY.PROGRAM (PROGRAM a or b).
+mkdir -p "$work/v"
+record() { echo "$3" >>"$work/v/$1.$2"; }
+stats() {  # median (min-max) of a value file, with the given printf format
+  [ -s "$1" ] || { echo "-"; return; }
+  sort -g "$1" | awk -v fmt="$2" '{a[NR]=$1} END{
+    m = NR % 2 ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2
+    printf fmt " (" fmt "-" fmt ", %d)", m, a[1], a[NR], NR}'
+}
 
-# windowed NAME SECONDS SCENE DRIVER: one windowed run; leaves the probe's
-# frames in $work/NAME.frames, the trace in $work/NAME.trace and the peak
-# resident memory (KiB) in $work/NAME.rss. t0 (ns) in $work/NAME.t0.
+# The programs of a pair, in the order of that pair: this build first in odd
+# pairs, the second program first in even ones (drift falls on both alike).
+order() {
+  if [ -z "$2" ]; then echo a
+  elif [ $(($1 % 2)) -eq 1 ]; then echo a b
+  else echo b a
+  fi
+}
+program_of() { if [ "$1" = a ]; then echo "$build/pondra"; else echo "$PONDRA_PROGRAM"; fi; }
+
+# windowed NAME PROGRAM SECONDS SCENE DRIVER: one windowed run, in the
+# background when NAME ends in "&". Leaves the probe's frames in
+# $work/NAME.frames (and .frames.size) and "wall user system peak_KiB" of GNU
+# time in $work/NAME.time.
 windowed() {
-  local name=$1 seconds=$2 scene=$3 driver=$4
+  local name=$1 program=$2 seconds=$3 scene=$4 driver=$5
   local data=$work/data-$name
   rm -rf "$data"
   local -a env=(PONDRA_PROBE_OUT="$work/$name.frames" LD_PRELOAD="$build/bench/present_probe.so" SDL_AUDIODRIVER=dummy)
   [ "$driver" != default ] && env+=(SDL_RENDER_DRIVER="$driver")
-  local -a args=(--data-dir "$data" --seconds "$seconds" --trace "$work/$name.trace")
-  [ -n "$scene" ] && args+=(--start-scene "$scene")
-  date +%s%N >"$work/$name.t0"
-  env "${env[@]}" /usr/bin/time -f %M -o "$work/$name.rss" "$program" "${args[@]}" >/dev/null 2>&1
+  env "${env[@]}" /usr/bin/time -f '%e %U %S %M' -o "$work/$name.time" "${pin[@]}" "$program" \
+    --data-dir "$data" --seconds "$seconds" --start-scene "$scene" >/dev/null 2>&1
 }
 
-# Frame figures of a windowed run, skipping its first SKIP seconds: median and
-# 99th percentile of the main thread's CPU per frame, the process's CPU per
-# frame, and frames per second (all ms except fps).
-frame_figures() {
-  local deltas=$work/deltas
-  awk -v skip="$2" 'NR==1{w0=$2} NR>1 && ($2-w0)/1e9 >= skip {print ($3-t)/1e6, ($4-p)/1e6, $2} {t=$3; p=$4}' "$1" >"$deltas"
-  local n cpu p99 proc fps
-  n=$(wc -l <"$deltas")
-  cpu=$(cut -d' ' -f1 "$deltas" | median)
-  p99=$(cut -d' ' -f1 "$deltas" | sort -g | awk -v n="$n" 'NR==int(n*0.99+0.999){print}')
-  proc=$(cut -d' ' -f2 "$deltas" | median)
-  fps=$(cut -d' ' -f3 "$deltas" | sort -g | awk -v n="$n" 'NR==1{a=$1} END{printf "%.1f", (n-1)/(($1-a)/1e9)}')
-  printf '%.2f %.2f %.2f %s\n' "$cpu" "$p99" "$proc" "$fps"
+# Frames presented per second in a windowed run, from its fifth second on.
+fps_of() {
+  awk 'NR==1{w0=$2} ($2-w0)/1e9 >= 5 {if (!n++) a=$2; b=$2} END{if (n > 1) printf "%.1f\n", (n-1)/((b-a)/1e9); else print "nan"}' "$1"
 }
 
 measure_window() {
-  local driver=$1 label=$2
-  local i cpu=() p99=() proc=() fps=() rss=()
-  for i in $(seq "$runs"); do
-    windowed "match-$driver-$i" 10 Matching "$driver"
-    read -r a b c d < <(frame_figures "$work/match-$driver-$i.frames" 3)
-    cpu+=("$a"); p99+=("$b"); proc+=("$c"); fps+=("$d")
-    rss+=("$(tail -1 "$work/match-$driver-$i.rss")")
+  start_xvfb
+  local pair scene driver p
+  for pair in $(seq "$pairs"); do
+    for scene in Matching Driving; do
+      for driver in default opengl; do
+        for p in $(order "$pair" "${PONDRA_PROGRAM:-}"); do
+          local key=$scene-$driver prog
+          prog=$(program_of "$p")
+          windowed "w-$key-$p-$pair-short" "$prog" "$window_short" "$scene" "$driver"
+          windowed "w-$key-$p-$pair-long" "$prog" "$window_long" "$scene" "$driver"
+          local s=$work/w-$key-$p-$pair-short l=$work/w-$key-$p-$pair-long
+          local fs fl
+          fs=$(wc -l <"$s.frames")
+          fl=$(wc -l <"$l.frames")
+          record "cpu-$key" "$p" "$(awk -v fs="$fs" -v fl="$fl" 'NR==FNR{cs=$2+$3; next} {cl=$2+$3}
+            END{printf "%.3f\n", (cl-cs)*1000/(fl-fs)}' "$s.time" "$l.time")"
+          record "fps-$key" "$p" "$(fps_of "$l.frames")"
+          record "rss-$key" "$p" "$(awk '{printf "%.1f\n", $4/1024}' "$l.time")"
+          record "size-$key" "$p" "$(tr ' ' x <"$l.frames.size")"
+          echo "  window $key, $p, pair $pair: $(cat "$s.time") / $(cat "$l.time"), frames $fs / $fl" >&2
+        done
+      done
+    done
   done
-  printf '%s\n' "${cpu[@]}" | median >"$work/$driver.cpu"
-  printf '%s\n' "${p99[@]}" | median >"$work/$driver.p99"
-  printf '%s\n' "${proc[@]}" | median >"$work/$driver.proc"
-  printf '%s\n' "${fps[@]}" | median >"$work/$driver.fps"
-  printf '%s\n' "${rss[@]}" | median >"$work/$driver.rss"
-  echo "  $label: runs cpu/frame ms ${cpu[*]}; p99 ${p99[*]}" >&2
+  # The long memory runs: every setting and both programs side by side.
+  if [ "$window_memory" -gt 0 ]; then
+    for pair in $(seq "$memory_pairs"); do
+      local pids=()
+      for scene in Matching Driving; do
+        for driver in default opengl; do
+          for p in $(order "$pair" "${PONDRA_PROGRAM:-}"); do
+            windowed "m-$scene-$driver-$p-$pair" "$(program_of "$p")" "$window_memory" "$scene" "$driver" &
+            pids+=($!)
+          done
+        done
+      done
+      wait "${pids[@]}"
+      for scene in Matching Driving; do
+        for driver in default opengl; do
+          for p in $(order "$pair" "${PONDRA_PROGRAM:-}"); do
+            local f=$work/m-$scene-$driver-$p-$pair
+            record "rssm-$scene-$driver" "$p" "$(awk '{printf "%.1f\n", $4/1024}' "$f.time")"
+            echo "  window memory run $scene-$driver, $p, pair $pair: $(cat "$f.time"), $(fps_of "$f.frames") fps" >&2
+          done
+        done
+      done
+    done
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
 }
 
 measure_start() {
-  local driver=$1 i ms=()
-  for i in $(seq "$runs"); do
-    windowed "start-$driver-$i" 1 "" "$driver"
-    local frame
-    frame=$(grep '"name":"Title","op":"loaded"' "$work/start-$driver-$i.trace" | head -1 | sed 's/.*"f":\([0-9]*\).*/\1/')
-    [ "$frame" -lt 1 ] && frame=1  # loaded before the first frame: the first frame shows it
-    ms+=("$(awk -v f="$frame" -v t0="$(cat "$work/start-$driver-$i.t0")" '$1==f{printf "%.1f\n", ($2-t0)/1e6}' "$work/start-$driver-$i.frames")")
+  start_xvfb
+  local pair p
+  for pair in $(seq "$pairs"); do
+    for p in $(order "$pair" "${PONDRA_PROGRAM:-}"); do
+      local name=$work/start-$p-$pair
+      rm -rf "$name.data"
+      # The clock is read in this shell, which then becomes the program.
+      (
+        echo "${EPOCHREALTIME/./}" >"$name.t0"
+        exec env PONDRA_PROBE_OUT="$name.frames" LD_PRELOAD="$build/bench/present_probe.so" SDL_AUDIODRIVER=dummy \
+          "${pin[@]}" "$(program_of "$p")" --data-dir "$name.data" --seconds 2 --trace "$name.trace"
+      ) >/dev/null 2>&1
+      local frame
+      frame=$(grep '"name":"Title","op":"loaded"' "$name.trace" | head -1 | sed 's/.*"f":\([0-9]*\).*/\1/')
+      [ "$frame" -lt 1 ] && frame=1  # loaded before the first frame: the first frame shows it
+      record start "$p" "$(awk -v f="$frame" -v t0="$(cat "$name.t0")" '$1==f{printf "%.1f\n", ($2/1e3-t0)/1e3}' "$name.frames")"
+    done
   done
-  printf '%s\n' "${ms[@]}" | median >"$work/start-$driver"
-  echo "  start ($driver): runs ms ${ms[*]}" >&2
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
 }
 
 measure_headless() {
-  local i speed=() rss=()
-  for i in $(seq "$runs"); do
-    local data=$work/data-headless-$i
-    rm -rf "$data"
-    local t0 t1
-    t0=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/headless-$i.rss" "$program" --headless --autoplay --seconds 600 --data-dir "$data" >/dev/null 2>&1
-    t1=$(date +%s%N)
-    speed+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN{printf "%.0f\n", 600/((b-a)/1e9)}')")
-    rss+=("$(tail -1 "$work/headless-$i.rss")")
+  local pair p
+  for pair in $(seq "$pairs"); do
+    for p in $(order "$pair" "${PONDRA_PROGRAM:-}"); do
+      local name=$work/headless-$p-$pair prog
+      prog=$(program_of "$p")
+      rm -rf "$name.data"
+      /usr/bin/time -f '%e %U %S %M' -o "$name.time" "${pin[@]}" "$prog" \
+        --headless --autoplay --seconds "$headless_seconds" --data-dir "$name.data" >/dev/null 2>&1
+      read -r wall user sys kib <"$name.time"
+      record hspeed "$p" "$(awk -v s="$headless_seconds" -v w="$wall" 'BEGIN{printf "%.0f\n", s/w}')"
+      record hwall "$p" "$wall"
+      record hcpu "$p" "$(awk -v u="$user" -v s="$sys" 'BEGIN{printf "%.2f\n", u+s}')"
+      record hrss "$p" "$(awk -v k="$kib" 'BEGIN{printf "%.1f\n", k/1024}')"
+      # The same run again under strace: the main thread is the process's
+      # first thread, whose tid is the pid that made the execve.
+      rm -rf "$name.data"
+      strace -f -qq -o "$name.strace" -e trace=execve,fsync,fdatasync,rename,renameat,renameat2 \
+        "${pin[@]}" "$prog" --headless --autoplay --seconds "$headless_seconds" --data-dir "$name.data" >/dev/null 2>&1
+      local main
+      main=$(awk '$2 ~ /^execve\(/ && $2 ~ /pondra/ {print $1}' "$name.strace" | tail -1)
+      record hfsync "$p" "$(awk -v t="$main" '$1==t && $2 ~ /^f(data)?sync\(/' "$name.strace" | wc -l)"
+      record hrename "$p" "$(awk -v t="$main" '$1==t && $2 ~ /^rename(at2?)?\(/' "$name.strace" | wc -l)"
+      echo "  headless, $p, pair $pair: $(cat "$name.time")" >&2
+    done
   done
-  printf '%s\n' "${speed[@]}" | median >"$work/headless.speed"
-  printf '%s\n' "${rss[@]}" | median >"$work/headless.rss"
-  echo "  headless: runs speed ${speed[*]}; peak KiB ${rss[*]}" >&2
 }
 
-measure_tweens() {
-  "$build/bench/tween_bench" --benchmark_filter='BM_TweenFrame/linked:0' --benchmark_repetitions="$runs" \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null >"$work/tween.csv" || true
-  for e in 1 4; do
-    # The median row's ns_per_tween column, found by its header.
-    awk -F, -v want="BM_TweenFrame/linked:0/eases:${e}_median" '
-      {gsub(/"/, "")}
-      NR==1{for(i=1;i<=NF;i++) if($i=="ns_per_tween") col=i; next}
-      $1==want{printf "%.1f\n", $col * 1e9}' "$work/tween.csv" >"$work/tween.$e"  # the counter is in seconds
+measure_browser() {
+  local web_a=$root/build-web web_b=${PONDRA_WEB_PROGRAM:-}
+  scripts/web.sh build >&2
+  local pair ratio p
+  for pair in $(seq "$pairs"); do
+    local loops=1
+    [ "$pair" -le "$memory_pairs" ] && loops=$browser_loops
+    for ratio in 3 1; do
+      for p in $(order "$pair" "$web_b"); do
+        local dir=$web_a
+        [ "$p" = b ] && dir=$web_b
+        local out=$work/browser-$ratio-$p-$pair.json
+        if ! "${pin[@]}" node web/test/measure.mjs "$dir" "$ratio" "$loops" >"$out"; then
+          echo "  browser, ratio $ratio, $p, pair $pair: failed, left out" >&2
+          continue
+        fi
+        python3 - "$out" "$work/v" "$ratio" "$p" <<'EOF'
+import json, sys
+r = json.loads(next(l for l in open(sys.argv[1]) if l.startswith("{")))
+folder, ratio, p = sys.argv[2], sys.argv[3], sys.argv[4]
+def record(key, value):
+    with open(f"{folder}/{key}.{p}", "a") as f: f.write(f"{value}\n")
+record(f"btitle-{ratio}", round(r["titleMs"], 1))
+record(f"brafm-{ratio}", round(r["raf"]["median"], 2))
+record(f"brafp-{ratio}", round(r["raf"]["p95"], 2))
+record(f"bmem1-{ratio}", round(r["memory"][0] / 2**20, 1))
+if r["loops"] > 1: record(f"bmemn-{ratio}", round(r["memory"][-1] / 2**20, 1))
+if ratio == "3":
+    files = r["files"]
+    groups = {}
+    for path, n in files.items():
+        group = "sounds" if path.startswith("/sounds/") else path.lstrip("/")
+        groups[group] = groups.get(group, 0) + n
+    for group, n in groups.items(): record(f"bfile-{group}", n)
+    record("bfiles", len(files))
+    record("btotal", sum(files.values()))
+EOF
+        echo "  browser, ratio $ratio, $p, pair $pair: $(head -c 300 "$out")" >&2
+      done
+    done
   done
+}
+
+table() {
+  local b=${PONDRA_PROGRAM:+yes}
+  [ -n "${PONDRA_WEB_PROGRAM:-}" ] && b=yes
+  local size
+  size=$(sort -u "$work"/v/size-Matching-default.a 2>/dev/null | head -1 || true)
+  echo
+  echo "Median (minimum-maximum, runs); this build: commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo ', with changes')"
+  [ -n "${PONDRA_PROGRAM:-}" ] && echo "second program: $PONDRA_PROGRAM"
+  [ -n "${PONDRA_WEB_PROGRAM:-}" ] && echo "second browser build: $PONDRA_WEB_PROGRAM"
+  [ -n "${CPUS:-}" ] && echo "programs pinned to CPUs $CPUS"
+  echo
+  if [ -n "$b" ]; then echo '| Figure (setting) | this build | second program |'; echo '|---|---|---|'
+  else echo '| Figure (setting) | this build |'; echo '|---|---|'
+  fi
+  row() {  # KEY FORMAT LABEL
+    [ -s "$work/v/$1.a" ] || [ -s "$work/v/$1.b" ] || return 0
+    if [ -n "$b" ]; then printf '| %s | %s | %s |\n' "$3" "$(stats "$work/v/$1.a" "$2")" "$(stats "$work/v/$1.b" "$2")"
+    else printf '| %s | %s |\n' "$3" "$(stats "$work/v/$1.a" "$2")"
+    fi
+  }
+  local scene driver d
+  for scene in Matching Driving; do
+    for driver in default opengl; do
+      d="default renderer"
+      [ "$driver" = opengl ] && d="SDL_RENDER_DRIVER=opengl"
+      local w="window ${size:-?} on a 1080x1920 display, ${scene,,} scene, $d"
+      row "cpu-$scene-$driver" %.2f "CPU per frame, whole process, ms ($w; ${window_long} s run minus ${window_short} s run)"
+      row "fps-$scene-$driver" %.1f "frames presented per second ($w; ${window_long} s run from its 5th second)"
+      row "rss-$scene-$driver" %.1f "peak RSS, MiB ($w; ${window_long} s run)"
+      row "rssm-$scene-$driver" %.1f "peak RSS, MiB ($w; ${window_memory} s run, all settings side by side)"
+    done
+  done
+  row start %.1f "exec to the first title frame presented, ms (window ${size:-?} on a 1080x1920 display, default renderer)"
+  local h="headless ${headless_seconds} s autoplay, fresh data folder"
+  row hspeed %.0f "game seconds per wall second ($h)"
+  row hwall %.2f "wall time, s ($h)"
+  row hcpu %.2f "CPU time (user + system), s ($h)"
+  row hrss %.1f "peak RSS, MiB ($h)"
+  row hfsync %d "fsync and fdatasync calls by the main thread ($h; strace -f)"
+  row hrename %d "rename calls by the main thread ($h; strace -f)"
+  local ratio
+  for ratio in 3 1; do
+    local c="browser, headless Chromium, 390x844 at pixel ratio $ratio"
+    row "btitle-$ratio" %.0f "first title frame after the page's start, ms ($c)"
+    row "brafm-$ratio" %.2f "animation-frame interval, median, ms ($c; the first round played)"
+    row "brafp-$ratio" %.2f "animation-frame interval, 95th percentile, ms ($c; the first round played)"
+    row "bmem1-$ratio" %.1f "WebAssembly memory after one loop, MiB ($c)"
+    row "bmemn-$ratio" %.1f "WebAssembly memory after ${browser_loops} loops, MiB ($c)"
+  done
+  local f
+  for f in "$work"/v/bfile-*.a; do
+    [ -e "$f" ] || continue
+    f=$(basename "$f" .a)
+    row "$f" %d "bytes sent gzip-compressed: ${f#bfile-}$([ "$f" = bfile-sounds ] && echo " (every file of sounds/)") (browser, pixel ratio 3)"
+  done
+  row btotal %d "bytes sent gzip-compressed: everything the game's page loads (browser, pixel ratio 3)"
+  row bfiles %d "files the game's page loads (browser, pixel ratio 3)"
 }
 
 screens() {
@@ -220,42 +416,26 @@ compare() {
 
 need_packages
 build_all
-if [ "${1:-}" = "--compare" ]; then
-  compare "$2" "$3"
-  exit $?
-fi
-if [ "${1:-}" = "--screens" ]; then
-  screens "$2" "${3:-}"
-  exit 0
-fi
-if [ "${1:-}" = "--window-shots" ]; then
-  window_shots "$2" "${3:-}"
-  exit 0
-fi
+case "${1:-}" in
+  --compare) compare "$2" "$3"; exit $? ;;
+  --screens) screens "$2" "${3:-}"; exit 0 ;;
+  --window-shots) window_shots "$2" "${3:-}"; exit 0 ;;
+esac
 
-start_xvfb
-echo "measuring, $runs runs each (commit $(git rev-parse --short HEAD)$(git diff --quiet || echo ', with changes'))" >&2
-measure_start default
-measure_start software
-measure_window software "window, software renderer"
-measure_window default "window, default driver"
-measure_window opengl "window, OpenGL driver"
-measure_headless
-measure_tweens
-
-kib_to_mib() { awk '{printf "%.1f", $1/1024}' "$1"; }
-printf '\n| Figure | Median of %s runs |\n|---|---|\n' "$runs"
-printf '| CPU per frame in a window, matching scene, SDL software renderer (main thread; median, p99) | %s ms, p99 %s ms (process %s ms, %s fps) |\n' \
-  "$(cat "$work/software.cpu")" "$(cat "$work/software.p99")" "$(cat "$work/software.proc")" "$(cat "$work/software.fps")"
-printf '| the same with SDL'"'"'s default driver (main thread; process, all threads) | %s ms, p99 %s ms (process %s ms, %s fps) |\n' \
-  "$(cat "$work/default.cpu")" "$(cat "$work/default.p99")" "$(cat "$work/default.proc")" "$(cat "$work/default.fps")"
-printf '| the same with SDL'"'"'s OpenGL driver, asked for (main thread; process, all threads) | %s ms, p99 %s ms (process %s ms, %s fps) |\n' \
-  "$(cat "$work/opengl.cpu")" "$(cat "$work/opengl.p99")" "$(cat "$work/opengl.proc")" "$(cat "$work/opengl.fps")"
-printf '| process start to the first title frame on screen, windowed (default driver; software) | %s ms; %s ms |\n' \
-  "$(cat "$work/start-default")" "$(cat "$work/start-software")"
-printf '| headless autoplay, game seconds per wall second | %sx |\n' "$(cat "$work/headless.speed")"
-printf '| peak memory, headless 600 s autoplay | %s MiB |\n' "$(kib_to_mib "$work/headless.rss")"
-printf '| peak memory, windowed, matching scene (software; default driver; OpenGL) | %s MiB; %s MiB; %s MiB |\n' \
-  "$(kib_to_mib "$work/software.rss")" "$(kib_to_mib "$work/default.rss")" "$(kib_to_mib "$work/opengl.rss")"
-printf '| tween engine, four eases interleaved (one ease) | %s ns (%s ns) per running tween |\n' \
-  "$(cat "$work/tween.4")" "$(cat "$work/tween.1")"
+sections=("$@")
+[ ${#sections[@]} -eq 0 ] && sections=(window headless start browser)
+for s in "${sections[@]}"; do
+  case "$s" in
+    window|headless|start|browser) ;;
+    *) echo "measure: unknown section '$s' (window, headless, start, browser)" >&2; exit 2 ;;
+  esac
+done
+if [ -n "${PONDRA_PROGRAM:-}" ] && [ ! -x "$PONDRA_PROGRAM" ]; then
+  echo "measure: PONDRA_PROGRAM=$PONDRA_PROGRAM is not a program" >&2
+  exit 2
+fi
+echo "measuring ${sections[*]}: $pairs pairs$([ -n "${PONDRA_PROGRAM:-}" ] && echo " against $PONDRA_PROGRAM")" >&2
+for s in "${sections[@]}"; do
+  "measure_$s"
+done
+table

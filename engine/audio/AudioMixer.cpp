@@ -167,6 +167,22 @@ void AudioMixer::Mix(float* out, int frames) {
 }
 
 void AudioMixer::Limit(float* out, int frames) {
+  if (limiterGain_ == 1) {
+    // At unity and no peak over the ceiling in the block (the usual case),
+    // the frame by frame pass below would only scale by the master volume
+    // and count the hold down: do just that, in one pass the compiler can
+    // vectorise.
+    const size_t n = size_t(frames) * kChannels;
+    const float master = master_;
+    float peak = 0;
+    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(out[i] * master));
+    if (peak <= kLimiterCeiling) {
+      if (master != 1)
+        for (size_t i = 0; i < n; ++i) out[i] *= master;
+      limiterHoldFrames_ = std::max(0LL, limiterHoldFrames_ - frames);
+      return;
+    }
+  }
   for (int i = 0; i < frames; ++i) {
     float& left = out[2 * i];
     float& right = out[2 * i + 1];

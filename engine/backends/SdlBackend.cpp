@@ -15,6 +15,9 @@
 #include "engine/ui/RenderSystem.h"
 
 #include <SDL2/SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +48,7 @@ bool HasGraphicsDevice() {
 class SdlBackend final : public Backend {
 public:
   ~SdlBackend() override {
+    if (world_) world_->sceneEvents.Remove(sceneHandler_);
     renderer_.reset();
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -105,7 +109,19 @@ public:
     last_ = SDL_GetPerformanceCounter();
     world.SetUrlOpener(std::make_unique<DesktopUrlOpener>());
     JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
+    sceneHandler_ = world.sceneEvents.Add([this](Scene*, bool) { framesToTrim_ = kTrimAfterSceneFrames; });
+    world_ = &world;
     return true;
+  }
+
+  // Hands the heap's free pages back to the system. A scene change frees
+  // the pictures, copies and objects of the last scene, and the rasterising
+  // threads free what they made, but the allocator keeps the pages (some
+  // 60 MiB after a minute of play); a window would grow from scene to scene.
+  void TrimHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
   }
 
   // A window point (mouse coordinates, origin top-left) in device pixels.
@@ -218,6 +234,14 @@ public:
   void Present(World& world) override {
     RenderSystem::Of(world).Render(*renderer_);
     renderer_->Present();
+    // Some frames after a scene change (its objects gone, the first frames
+    // of the next one drawn), and now and then for the copies of pictures
+    // that the renderer let go.
+    ++framesSinceTrim_;
+    if ((framesToTrim_ > 0 && --framesToTrim_ == 0) || framesSinceTrim_ >= kTrimEveryFrames) {
+      TrimHeap();
+      framesSinceTrim_ = 0;
+    }
   }
 
   bool headless() const override { return false; }
@@ -229,6 +253,12 @@ private:
   bool mouseDown_ = false;
   SDL_FingerID finger_ = -1;
   Uint64 last_ = 0;
+  static constexpr int kTrimAfterSceneFrames = 30;
+  static constexpr int kTrimEveryFrames = 600;
+  World* world_ = nullptr;
+  int sceneHandler_ = 0;
+  int framesToTrim_ = 0;
+  int framesSinceTrim_ = 0;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <optional>
@@ -143,6 +144,19 @@ inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline float MoveTowards(float cur, float target, float maxDelta) {
   if (std::fabs(target - cur) <= maxDelta) return target;
   return cur + (target > cur ? maxDelta : -maxDelta);
+}
+
+// a + b for whole numbers, held at the type's limit instead of overflowing
+// (a stored counter that has reached it stays there); *saturated tells
+// whether it was held.
+template <class T>
+constexpr T AddSaturated(T a, T b, bool* saturated = nullptr) {
+  static_assert(std::numeric_limits<T>::is_integer);
+  T sum{};
+  const bool overflow = __builtin_add_overflow(a, b, &sum);
+  if (saturated) *saturated = overflow;
+  if (!overflow) return sum;
+  return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
 }
 
 }  // namespace engine

@@ -123,17 +123,19 @@ fs::path CorruptName(const fs::path& file) {
   return candidate;
 }
 
-// Saves killed part-way leave "prefs.json.tmp-<pid>" behind; remove those of
-// processes that no longer run (a live one may be saving right now).
+// Saves killed part-way leave "prefs.json.tmp-<pid>" (or, from a writer
+// thread, "prefs.json.tmp<pid>") behind; remove those of processes that no
+// longer run (a live one may be saving right now).
 void RemoveStaleTemporaries(const fs::path& file) {
-  std::string prefix = file.filename().string() + ".tmp-";
+  std::string prefix = file.filename().string() + ".tmp";
   std::error_code ec;
   fs::path dir = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t digits = prefix.size() + (name.size() > prefix.size() && name[prefix.size()] == '-' ? 1 : 0);
     long pid = 0;
-    auto [end, err] = std::from_chars(name.data() + prefix.size(), name.data() + name.size(), pid);
+    auto [end, err] = std::from_chars(name.data() + digits, name.data() + name.size(), pid);
     if (err != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
     if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) ::unlink(it->path().c_str());
   }
@@ -246,6 +248,10 @@ bool PrefStore::Save() {
     Log::Warning("Prefs: could not save " + file_.string() + ": " + std::to_string(text.size()) +
                  " bytes, more than the limit of " + std::to_string(limits_.maxFileBytes) + "; the file keeps its last state");
     return false;
+  }
+  if (writer_) {
+    writer_(file_, std::move(text));
+    return true;
   }
 
   fs::path tmp = file_;

@@ -2,16 +2,20 @@
 // prefs.json of the data directory as one JSON object
 //   {"ints": {...}, "floats": {...}, "strings": {...}}
 // Save writes atomically (temporary file, flush, rename, and the platform's
-// storage keeping the rename: a flush of the directory on disk) in time linear in the file's size. An unreadable, empty,
-// truncated, wrongly typed or oversized file, or one with bytes after its
-// JSON object, is moved aside with a warning and the store starts empty; a
-// FIFO or device in the file's place is never read.
+// storage keeping the rename: a flush of the directory on disk) in time
+// linear in the file's size. An unreadable, empty, truncated, wrongly typed
+// or oversized file, or one with bytes after its JSON object, is moved aside
+// with a warning and the store starts empty; a FIFO or device in the file's
+// place is never read. Given a writer (a thread that replaces files
+// atomically), Save hands it the file's new text and returns at once, so the
+// caller never waits for the disk.
 #pragma once
 #include "engine/base/Storage.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,13 +54,20 @@ PrefParse ParsePrefText(std::string_view text, std::size_t maxKeys);
 
 class PrefStore {
 public:
+  // Replaces `file` with `text` atomically, later (on a thread of its own).
+  using Writer = std::function<void(const std::filesystem::path& file, std::string text)>;
+
   PrefStore() = default;  // in memory only: Save does nothing
   explicit PrefStore(std::filesystem::path file, PrefLimits limits = {});
 
   // (Re)reads the file; false when it was missing or had to be set aside.
   bool Load();
   // Writes the file atomically; false (with a warning in the log) on failure.
+  // With a writer, hands it the text instead: true once handed over, and a
+  // failure is logged by the writer.
   bool Save();
+  // Empty: Save writes on the calling thread again.
+  void WriteThrough(Writer writer) { writer_ = std::move(writer); }
 
   bool HasKey(std::string_view key) const;
   int GetInt(std::string_view key, int fallback = 0) const;
@@ -80,6 +91,7 @@ private:
 
   std::filesystem::path file_;
   PrefLimits limits_;
+  Writer writer_;
   Storage* storage_ = &PlatformStorage();  // makes a saved file last
   bool warnedFull_ = false;
   std::map<std::string, int, std::less<>> ints_;

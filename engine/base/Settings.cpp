@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/RegularFile.h"
 
+#include <climits>
 #include <cmath>
 #include <sstream>
 
@@ -98,11 +99,6 @@ double Settings::GetNumber(std::string_view key, double fallback) const {
   return v && v->is_number() ? v->get<double>() : fallback;
 }
 
-long long Settings::GetInt(std::string_view key, long long fallback) const {
-  auto* v = Find(key);
-  return v && v->is_number() ? v->get<long long>() : fallback;
-}
-
 bool Settings::GetBool(std::string_view key, bool fallback) const {
   auto* v = Find(key);
   return v && v->is_boolean() ? v->get<bool>() : fallback;
@@ -145,6 +141,23 @@ double Settings::GetNumberInRange(std::string_view key, double fallback, double 
   }
   Log::Warning("Settings: " + std::string(key) + " = " + Shown(*v) + " is not a number from " + NumberText(min) +
                " to " + NumberText(max) + "; using " + NumberText(fallback));
+  return fallback;
+}
+
+long long Settings::GetInt(std::string_view key, long long fallback) const {
+  auto* v = Find(key);
+  if (!v || !v->is_number()) return fallback;
+  if (v->is_number_float()) {
+    // Truncated toward zero; a value past the range of long long (1e300)
+    // has no whole number to become.
+    const double d = v->get<double>();
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (std::isfinite(d) && d > -kLimit && d < kLimit) return (long long)(d);
+  } else if (!v->is_number_unsigned() || v->get<unsigned long long>() <= (unsigned long long)LLONG_MAX) {
+    return v->get<long long>();
+  }
+  Log::Warning("Settings: " + std::string(key) + " = " + Shown(*v) + " is not a whole number from " +
+               std::to_string(LLONG_MIN) + " to " + std::to_string(LLONG_MAX) + "; using " + std::to_string(fallback));
   return fallback;
 }
 

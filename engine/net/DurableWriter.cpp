@@ -4,6 +4,7 @@
 #include "engine/net/DurableWriter.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Prefs.h"
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
 
@@ -21,6 +22,7 @@ DurableWriter::DurableWriter(std::size_t maxQueuedBytes)
 }
 
 DurableWriter::~DurableWriter() {
+  if (prefs_) prefs_->WriteThrough(nullptr);
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -76,6 +78,12 @@ void DurableWriter::TrimQueuedAppends(const std::filesystem::path& file) {
 void DurableWriter::Flush() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
+}
+
+void DurableWriter::TakeSavesOf(PrefStore& prefs) {
+  if (prefs_ && prefs_ != &prefs) prefs_->WriteThrough(nullptr);
+  prefs_ = &prefs;
+  prefs.WriteThrough([this](const std::filesystem::path& file, std::string text) { Replace(file, std::move(text)); });
 }
 
 long long DurableWriter::jobsWritten() const {

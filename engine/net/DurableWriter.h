@@ -19,6 +19,7 @@
 
 namespace engine {
 
+class PrefStore;
 class World;
 
 // The World's file writer thread (a service: DurableWriter::Of(world)).
@@ -40,6 +41,9 @@ public:
   void Append(const std::filesystem::path& file, std::string bytes);
   // Blocks until every job given so far is on disk (tests, shutdown paths).
   void Flush();
+  // From now on the store's saves are replacements on this thread, until the
+  // writer is destroyed (the store must outlive the writer).
+  void TakeSavesOf(PrefStore& prefs);
 
   // Jobs written, and appended bytes dropped because the queue was full.
   long long jobsWritten() const;
@@ -63,6 +67,7 @@ private:
   bool stop_ = false;
   long long written_ = 0;
   long long dropped_ = 0;
+  PrefStore* prefs_ = nullptr;
   std::thread thread_;
 };
 

@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -124,6 +125,8 @@ SDL_Texture* SdlRenderer::GpuTexture(const Texture* texture) {
     }
   }
   e.texture = source ? SDL_CreateTextureFromSurface(renderer_, scaled ? scaled : source) : nullptr;
+  const SDL_Surface* uploaded = scaled ? scaled : source;
+  e.bytes = e.texture ? size_t(uploaded->w) * size_t(uploaded->h) * 4 : 0;
   if (scaled) SDL_FreeSurface(scaled);
   if (source) SDL_FreeSurface(source);
   e.version = texture->version();
@@ -183,6 +186,16 @@ bool SdlRenderer::CopyUpright(const DrawItem& item, SDL_Texture* texture) {
     // SDL's software geometry leaves a seam along their diagonal.
     constexpr float kMinArea = 256.0f * 256.0f;  // pixels
     if ((v[1].x - v[0].x) * (v[2].y - v[1].y) < kMinArea) return false;
+  }
+  if (!target_) {
+    // Each edge on the whole pixel nearest to it, as geometry fills the
+    // pixels whose centres it covers: SDL would cut the position and the
+    // size down apart, leaving a gap or an overlap a pixel wide where the
+    // tiles of a scaled panel meet.
+    const float left = std::round(X(v[0].x)), right = std::round(X(v[1].x));
+    const float top = std::round(Y(v[3].y)), bottom = std::round(Y(v[0].y));
+    if (right <= left || bottom <= top) return false;
+    return CopyRect(item, texture, SDL_FRect{left, top, right - left, bottom - top}, 0, SDL_FLIP_NONE);
   }
   SDL_FRect dst{X(v[0].x), Y(v[3].y), scale_ * (v[1].x - v[0].x), scale_ * (v[3].y - v[0].y)};
   return CopyRect(item, texture, dst, 0, SDL_FLIP_NONE);
@@ -331,12 +344,32 @@ void SdlRenderer::Present() {
 void SdlRenderer::EndFrame() {
   ++frame_;
   if (frame_ % 60 != 0) return;
-  std::erase_if(gpu_, [&](auto& kv) {
-    if (frame_ - kv.second.lastUsed <= kKeepFrames) return false;
-    if (!kv.second.purged.expired()) return false;  // the only copy of a live picture
-    if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
-    return true;
-  });
+  // Copies not drawn for kKeepFrames go, but for those of pictures whose own
+  // pixels were dropped (they would have to be made again): these stay while
+  // all the copies fit in kKeptBytes, the longest unused going first.
+  size_t bytes = 0;
+  std::vector<std::pair<long, uint64_t>> remade;  // (last used, id) of purged copies past their time
+  for (auto it = gpu_.begin(); it != gpu_.end();) {
+    GpuEntry& e = it->second;
+    const bool stale = frame_ - e.lastUsed > kKeepFrames;
+    if (stale && e.purged.expired()) {
+      if (e.texture) SDL_DestroyTexture(e.texture);
+      it = gpu_.erase(it);
+      continue;
+    }
+    bytes += e.bytes;
+    if (stale) remade.emplace_back(e.lastUsed, it->first);
+    ++it;
+  }
+  if (bytes <= kKeptBytes) return;
+  std::sort(remade.begin(), remade.end());
+  for (const auto& [lastUsed, id] : remade) {
+    if (bytes <= kKeptBytes) break;
+    auto it = gpu_.find(id);
+    bytes -= it->second.bytes;
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    gpu_.erase(it);
+  }
 }
 
 std::shared_ptr<Texture> SdlRenderer::ReadPixels() const {

@@ -59,6 +59,8 @@ public:
 
   // Quads are batched per texture; Present shows a window's frame (nothing
   // for the software one); a window's pixels are read at its own pixel size.
+  // EndFrame keeps the copies of pictures that would have to be made again
+  // past kKeepFrames while all the copies take no more than kKeptBytes.
   void Clear(Color color) override;
   void Draw(const DrawList& list) override;
   void Present() override;
@@ -67,6 +69,8 @@ public:
   Rgba8 ReadPixel(int x, int y) const override;
   size_t gpuTextureCount() const override { return gpu_.size(); }
   int lastDrawCalls() const override { return lastDrawCalls_; }
+
+  static constexpr size_t kKeptBytes = size_t(24) << 20;
 
 private:
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height);
@@ -85,9 +89,11 @@ private:
     SDL_Texture* texture = nullptr;
     uint32_t version = 0;
     float scale = 1;  // of the upload against the texture's pixels
+    size_t bytes = 0;  // of the copy's pixels
     long lastUsed = 0;
     // Set when the texture's own pixels were dropped after the upload: this
-    // copy then stays while the texture lives, so nothing is made twice.
+    // copy then stays while the texture lives and the copies fit in
+    // kKeptBytes, so that little is made twice.
     std::weak_ptr<const Texture> purged;
   };
   SDL_Renderer* renderer_;

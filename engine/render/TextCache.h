@@ -21,13 +21,36 @@ struct TextStyle {
   int pixelSize = 32;
   int wrapWidth = 0;           // pixels; 0 breaks lines only at '\n'
   TextAlign align = TextAlign::Left;
+  int maxHeight = 0;           // pixels; the lines below it are left out (0: TextLimits only)
 };
+
+// What one label may cost, whatever its text: a text can come from outside
+// (a remote announcement), and its picture grows by a row of pixels the
+// width of the label for every line.
+struct TextLimits {
+  // Lines ('\n' breaks) of one label: more than a phone screen shows at the
+  // smallest type size the game uses.
+  static constexpr size_t kMaxLines = 64;
+  // Characters (code points): a screen full of small type.
+  static constexpr size_t kMaxCharacters = 4096;
+  // A side of a label's picture in pixels: the largest texture every GPU
+  // and WebGL on phones can hold.
+  static constexpr int kMaxSide = 4096;
+  // Pixels of a label's picture: two 1080 x 1920 screens, 16 MB of RGBA.
+  static constexpr long long kMaxPixels = 2LL * 1080 * 1920;
+};
+
+// The length in bytes of the longest beginning of `utf8` with at most
+// maxLines lines and maxCharacters code points, never inside a character;
+// a cut at a line break leaves the break out.
+size_t BoundedTextLength(std::string_view utf8, size_t maxLines, size_t maxCharacters);
 
 // Rendered texts for one world's renderers.
 class TextCache {
 public:
   // The text in white on transparent; null for an empty text or when no font
-  // can be opened.
+  // can be opened. A text past TextLimits' lines or characters is cut, and a
+  // picture past its sizes cropped, each with a warning.
   std::shared_ptr<Texture> Render(std::string_view utf8, const TextStyle& style);
   // Counts a frame and drops pictures not asked for in the last kKeepFrames.
   void EndFrame();

@@ -75,15 +75,21 @@ std::optional<AdQaMode> AdQaModeFromString(std::string_view text) {
 
 AdNetworkOptions AdNetworkOptions::FromSettings(const Settings& s) {
   AdNetworkOptions o;
-  o.fill = std::clamp(s.GetNumber("ads.network.fill", o.fill), 0.0, 1.0);
-  o.minLatencySeconds = std::max(0.0, s.GetNumber("ads.network.latency_min_s", o.minLatencySeconds));
-  o.maxLatencySeconds = std::max(o.minLatencySeconds, s.GetNumber("ads.network.latency_max_s", o.maxLatencySeconds));
-  o.initLatencySeconds = std::max(0.0, s.GetNumber("ads.network.init_latency_s", o.initLatencySeconds));
-  o.openLatencySeconds = std::max(0.0, s.GetNumber("ads.network.open_latency_s", o.openLatencySeconds));
-  o.closeLatencySeconds = std::max(0.0, s.GetNumber("ads.network.close_latency_s", o.closeLatencySeconds));
-  o.closeButtonSeconds =
-      std::clamp(s.GetNumber("ads.network.close_button_after_s", o.closeButtonSeconds), 0.0, kMaxCloseButtonSeconds);
-  o.headlessCloseSeconds = std::max(0.0, s.GetNumber("ads.network.headless_close_after_s", o.headlessCloseSeconds));
+  auto seconds = [&s](const char* key, double fallback, double max) {
+    return s.GetNumberInRange(std::string("ads.network.") + key, fallback, 0, max);
+  };
+  o.fill = s.GetNumberInRange("ads.network.fill", o.fill, 0, 1);
+  o.minLatencySeconds = seconds("latency_min_s", o.minLatencySeconds, kMaxLatencySeconds);
+  o.maxLatencySeconds = seconds("latency_max_s", o.maxLatencySeconds, kMaxLatencySeconds);
+  if (o.maxLatencySeconds < o.minLatencySeconds) {
+    Log::Warning("AdNetwork: latency_max_s is below latency_min_s; every load takes latency_min_s");
+    o.maxLatencySeconds = o.minLatencySeconds;
+  }
+  o.initLatencySeconds = seconds("init_latency_s", o.initLatencySeconds, kMaxLatencySeconds);
+  o.openLatencySeconds = seconds("open_latency_s", o.openLatencySeconds, kMaxLatencySeconds);
+  o.closeLatencySeconds = seconds("close_latency_s", o.closeLatencySeconds, kMaxLatencySeconds);
+  o.closeButtonSeconds = seconds("close_button_after_s", o.closeButtonSeconds, kMaxCloseButtonSeconds);
+  o.headlessCloseSeconds = seconds("headless_close_after_s", o.headlessCloseSeconds, kMaxHeadlessCloseSeconds);
   std::string qa = s.GetString("ads.network.qa_mode", "none");
   if (auto mode = AdQaModeFromString(qa)) o.qaMode = *mode;
   else Log::Warning("AdNetwork: unknown QA mode '" + qa + "', none used");

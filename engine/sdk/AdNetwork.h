@@ -58,6 +58,14 @@ struct AdNetworkOptions {
 
   // Children's-app ad rules: the close button shows within 5 seconds.
   static constexpr double kMaxCloseButtonSeconds = 5;
+  // A latency is a network's answer time: past a minute a real SDK has long
+  // given up, and an event that far off reads as one that never comes (the
+  // QA modes are there for that).
+  static constexpr double kMaxLatencySeconds = 60;
+  // Headless, an ad that has not closed itself within an hour of play never will.
+  static constexpr double kMaxHeadlessCloseSeconds = 3600;
+  // Each value is range-checked: one outside its range (or not a number) is
+  // a warning with its key and range, and the default stands.
   static AdNetworkOptions FromSettings(const Settings& settings);
 };
 

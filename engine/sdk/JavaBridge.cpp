@@ -10,6 +10,7 @@
 #include "engine/sdk/LineHelperClass.h"
 
 #include <cctype>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -105,7 +106,8 @@ void JavaBridge::RegisterAndroidClasses() {
       throw JavaException("android.content.pm.PackageManager$NameNotFoundException: " + name);
     auto info = std::make_shared<JavaObject>("android.content.pm.PackageInfo");
     info->SetField("packageName", name);
-    info->SetField("versionCode", int(world->settings().GetInt("app.version_code")));
+    info->SetField("versionCode",
+                   int(world->settings().GetIntInRange("app.version_code", 0, 0, std::numeric_limits<int>::max())));
     info->SetField("versionName", world->settings().GetString("app.version"));
     return info;
   });

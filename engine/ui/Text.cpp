@@ -16,16 +16,20 @@ void Text::OnPopulateMesh(UiMesh& mesh) {
   if (ppu <= 0) return;
   const int pixels = std::max(1, int(std::lround(fontSize * ppu)));
   const int wrap = horizontalOverflow == HorizontalWrapMode::Wrap ? std::max(0, int(std::floor(r.width * ppu))) : 0;
+  const int maxHeight =
+      verticalOverflow == VerticalWrapMode::Truncate ? std::max(1, int(std::floor(r.height * ppu))) : 0;
   const int column = int(alignment) % 3;
   const int row = int(alignment) / 3;
   const Font* f = font ? font.get() : nullptr;
   if (!texture_ || text != renderedText_ || pixels != renderedPixels_ || wrap != renderedWrap_ ||
-      column != renderedAlign_ || f != renderedFont_) {
-    TextStyle style{font, pixels, wrap, column == 0 ? TextAlign::Left : column == 1 ? TextAlign::Center : TextAlign::Right};
+      maxHeight != renderedMaxHeight_ || column != renderedAlign_ || f != renderedFont_) {
+    TextStyle style{font, pixels, wrap, column == 0 ? TextAlign::Left : column == 1 ? TextAlign::Center : TextAlign::Right,
+                    maxHeight};
     texture_ = cache->Render(text, style);
     renderedText_ = text;
     renderedPixels_ = pixels;
     renderedWrap_ = wrap;
+    renderedMaxHeight_ = maxHeight;
     renderedAlign_ = column;
     renderedFont_ = f;
   }

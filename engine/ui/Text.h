@@ -1,6 +1,7 @@
 // Text labels: a UTF-8 string (Japanese included) drawn in the rectangle
 // with a font size in canvas units, wrapped at the rectangle's width unless
-// told to overflow, and placed by its alignment. Rendered at the screen's
+// told to overflow, cut to the lines that fit its height when told to
+// truncate, and placed by its alignment. Rendered at the screen's
 // resolution and cached; the colour tints it.
 #pragma once
 #include "engine/render/Font.h"
@@ -14,6 +15,8 @@ namespace engine {
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 enum class HorizontalWrapMode { Wrap, Overflow };
+// Truncate draws only the lines that fit the rectangle's height, whole.
+enum class VerticalWrapMode { Truncate, Overflow };
 
 // A caption, a dialog message, a button label.
 class Text : public Graphic {
@@ -22,6 +25,7 @@ public:
   int fontSize = 14;  // canvas units
   TextAnchor alignment = TextAnchor::UpperLeft;
   HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+  VerticalWrapMode verticalOverflow = VerticalWrapMode::Overflow;  // the game's labels are laid out for it
   std::shared_ptr<Font> font;  // null: Font::Default()
 
   void OnPopulateMesh(UiMesh& mesh) override;
@@ -33,6 +37,7 @@ private:
   std::string renderedText_;
   int renderedPixels_ = 0;
   int renderedWrap_ = 0;
+  int renderedMaxHeight_ = 0;
   int renderedAlign_ = -1;
   const Font* renderedFont_ = nullptr;
 };

@@ -5,6 +5,7 @@
 // narrows as the heading turns towards or away from the camera, so the
 // cut-out seems to turn with the road. An optional soft shadow lies on the
 // ground under it. Pointer hits on the picture count as hits on the object.
+// Trees and bushes are cut-outs that stand still (followHeading off).
 #pragma once
 #include "engine/base/Math.h"
 #include "engine/core/Object.h"
@@ -29,13 +30,23 @@ public:
   float lift = 0;
   bool raycastTarget = true;
   int cameraLayer = 0;
+  // Fades while it covers something that must stay in sight (see
+  // ExtrudedPicture3D::keepInSight).
+  bool fadeWhenInWay = false;
 
   // The picture's four corners in world space for a view, lower-left first
   // (counter-clockwise on screen); false when no picture is set.
   bool WorldCorners(const CameraView& view, Vec3 out[4], bool& mirrored) const;
 
+  float fade() const { return fade_; }
+
   void OnEnable() override;
   void OnDisable() override;
+
+private:
+  friend class World3DPass;
+  float fade_ = 1;
+  double inWayAt_ = -1e9;
 };
 
 }  // namespace engine

@@ -9,6 +9,7 @@ namespace engine {
 class Collider3D;
 class MeshRenderer3D;
 class Billboard3D;
+class ExtrudedPicture3D;
 class VirtualCamera;
 class CameraBrain;
 class World;
@@ -21,6 +22,7 @@ public:
   std::vector<Collider3D*> colliders;
   std::vector<MeshRenderer3D*> meshes;
   std::vector<Billboard3D*> billboards;
+  std::vector<ExtrudedPicture3D*> bodies;
   std::vector<VirtualCamera*> virtualCameras;
   std::vector<CameraBrain*> brains;
 };

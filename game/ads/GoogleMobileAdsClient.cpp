@@ -80,7 +80,11 @@ int GoogleMobileAdsClient::interstitialRetryInterval() const {
 bool GoogleMobileAdsClient::isReadyInterstitial() {
   if (!interstitialOn()) return false;
   auto& prefs = world().prefs();
-  int count = prefs.GetInt(prefKeyHowManyCallInterstitial, 0) + 1;
+  bool saturated = false;
+  const int count = engine::AddSaturated(prefs.GetInt(prefKeyHowManyCallInterstitial, 0), 1, &saturated);
+  if (saturated)
+    Log::Warning("GoogleMobileAdsClient howManyCallInterstitial is at its limit " + std::to_string(count) +
+                 " and stays there");
   prefs.SetInt(prefKeyHowManyCallInterstitial, count);
   prefs.Save();
   Log::Info("GoogleMobileAdsClient howManyCallInterstitial:" + std::to_string(count));

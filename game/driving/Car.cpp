@@ -14,11 +14,15 @@ void PlaySE(const char* id) {
 }
 }  // namespace
 
-void Car::SetTemplate(int type, float commonSpeed, float speed, SIZE sizeClass) {
-  type_ = type;
-  commonSpeed_ = commonSpeed;
-  speed_ = speed;
-  size = sizeClass;
+void Car::SetTemplate(const Template& values) {
+  type_ = values.type;
+  commonSpeed_ = values.commonSpeed;
+  speed_ = values.speed;
+  size = values.size;
+  tapThreshold_ = values.tapThreshold;
+  backAcceleration = values.backAcceleration;
+  HORN_INTERVAL = values.hornInterval;
+  playSE = values.playSE;
 }
 
 void Car::Awake() { splineController_ = GetComponent<engine::SplineFollower>(); }

@@ -29,9 +29,21 @@ public:
   int hornType = 0;            // 0 small, 1 medium, 2 large; set by the driving controller
   bool playSE = true;          // false: no horn and no collision sound
 
-  // Template values the scene sets before the car is made (commonSpeed and
-  // speed in follower units per 60 frames).
-  void SetTemplate(int type, float commonSpeed, float speed, SIZE size);
+  // What a car template sets (speeds in follower units per 60 frames);
+  // the rest keeps the defaults unless the template says otherwise.
+  struct Template {
+    int type = 0;
+    float commonSpeed = 0;
+    float speed = 0;
+    SIZE size = SIZE::M;
+    float tapThreshold = 0.25f;   // seconds: shorter presses are taps, longer holds stop the car
+    float backAcceleration = 5;
+    float hornInterval = 0.4f;    // seconds between two horns at least
+    bool playSE = true;
+  };
+  void SetTemplate(const Template& values);
+  float tapThreshold() const { return tapThreshold_; }
+  float hornInterval() const { return HORN_INTERVAL; }
   float speed() const { return speed_; }
   void SetSpeed(float speed) { speed_ = speed; }
   float commonSpeed() const { return commonSpeed_; }

@@ -17,5 +17,10 @@ constexpr float kOverviewPitch = 55;               // degrees below the horizon
 constexpr engine::Vec3 kOverviewCentre{-0.3f, 0, -0.2f};
 constexpr float kOverviewOrthographicSize = 11.5f;  // for a 9 : 16 screen
 constexpr float kMarkerWorldUnits = 2.6f;           // the markers' width on the overview
+// The deck of the bridge carries its road at 1.333 on a 0.12 thick slab:
+// every vehicle is kept lower than this so that it fits under it.
+constexpr float kTallestVehicle = 1.05f;
+// The chase camera's place from its car: right, up, ahead (in the car's heading).
+constexpr engine::Vec3 kChaseOffset{2.1f, 2.0f, -3.3f};
 
 }  // namespace Kavuri::Pondra::driving_tracks

@@ -394,6 +394,11 @@ engine::Canvas* BuildCommonDialogCanvas(engine::World& world, ParentalGate* gate
                                        [dialog] { dialog->ActionButton2(); }, false, 260);
   ButtonAnimation::ShareAnswerLock({only, first, second});
   two->SetActive(false);
+  // The labels' texts come from outside: only the lines that fit are drawn,
+  // so that no text runs over the buttons or out of the frame.
+  for (const char* path : {"Frame/Caption", "Frame/1Button/Button/Text", "Frame/2Button/Button1/Text",
+                           "Frame/2Button/Button2/Text"})
+    root->Find(path)->GetComponent<engine::Text>()->verticalOverflow = engine::VerticalWrapMode::Truncate;
   canvasObject->SetActive(false);
   return canvasObject->GetComponent<engine::Canvas>();
 }

@@ -136,7 +136,11 @@ void FirebaseAnalyticsUtility::SavePlayTimeSeconds() {
   auto& prefs = world().prefs();
   std::int64_t stored = ParseInt64(prefs.GetString(prefKeyPlayTimeSeconds, "0")).value_or(0);
   auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(UtcNow() - resumeDateTimeUTC).count();
-  prefs.SetString(prefKeyPlayTimeSeconds, std::to_string(stored + elapsed));
+  bool saturated = false;
+  const std::int64_t total = engine::AddSaturated<std::int64_t>(stored, elapsed, &saturated);
+  if (saturated)
+    engine::Log::Warning("play_time_secs is at its limit " + std::to_string(total) + " and stays there");
+  prefs.SetString(prefKeyPlayTimeSeconds, std::to_string(total));
   prefs.Save();
   SetUserPropertyPlayTime();
 }

@@ -3,6 +3,7 @@
 #include "engine/base/BoundedJson.h"
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
+#include "engine/render/TextCache.h"
 #include "engine/ui/BackControl.h"
 #include "engine/ui/Text.h"
 #include "game/title/ParentalGate.h"
@@ -44,6 +45,23 @@ void Read(const json& object, const char* name, int& field) {
   }
 }
 
+// Keeps the beginning of a text within its lines and characters.
+void Bound(std::string& text, const char* name, size_t lines, size_t characters) {
+  const size_t kept = engine::BoundedTextLength(text, lines, characters);
+  if (kept == text.size()) return;
+  engine::Log::Warning("CommonDialog: " + std::string(name) + " cut to " + std::to_string(lines) + " lines and " +
+                       std::to_string(characters) + " characters (" + std::to_string(kept) + " of its " +
+                       std::to_string(text.size()) + " bytes)");
+  text.resize(kept);
+}
+
+void BoundUrl(std::string& url, const char* name, size_t bytes) {
+  if (url.size() <= bytes) return;
+  engine::Log::Warning("CommonDialog: " + std::string(name) + " of " + std::to_string(url.size()) +
+                       " bytes is longer than " + std::to_string(bytes) + " and not opened");
+  url.clear();
+}
+
 }  // namespace
 
 CommonDialog::CommonDialogSettings CommonDialog::CommonDialogSettings::FromJson(std::string_view text) {
@@ -65,6 +83,11 @@ CommonDialog::CommonDialogSettings CommonDialog::CommonDialogSettings::FromJson(
   Read(object, "button2Type", s.button2Type);
   Read(object, "button1Url", s.button1Url);
   Read(object, "button2Url", s.button2Url);
+  Bound(s.caption, "caption", kMaxCaptionLines, kMaxCaptionCharacters);
+  Bound(s.button1Text, "button1Text", kMaxButtonTextLines, kMaxButtonTextCharacters);
+  Bound(s.button2Text, "button2Text", kMaxButtonTextLines, kMaxButtonTextCharacters);
+  BoundUrl(s.button1Url, "button1Url", kMaxUrlBytes);
+  BoundUrl(s.button2Url, "button2Url", kMaxUrlBytes);
   return s;
 }
 

@@ -33,8 +33,21 @@ public:
 
     // Members by their exact names; a missing member keeps its starting
     // value and an unknown one is ignored. Throws std::exception on a text
-    // that is not one JSON object or a member of the wrong type.
+    // that is not one JSON object or a member of the wrong type. Texts past
+    // the limits below are cut, and a link past its limit dropped, each
+    // with a warning.
     static CommonDialogSettings FromJson(std::string_view text);
+
+    // The caption box holds eight lines of about fifteen full-width
+    // characters at its type size: more would run over the buttons, and a
+    // reply of line breaks would cost a picture row for each.
+    static constexpr size_t kMaxCaptionLines = 8;
+    static constexpr size_t kMaxCaptionCharacters = 400;
+    // A button's label is a word or two, on one or two lines.
+    static constexpr size_t kMaxButtonTextLines = 2;
+    static constexpr size_t kMaxButtonTextCharacters = 40;
+    // Longer links than browsers and stores take are not links.
+    static constexpr size_t kMaxUrlBytes = 2048;
   };
 
   // What a button does.

@@ -195,10 +195,23 @@ void TitleController::SettingHandlerOnChangeSEMode(bool val) {
 
 // ---------------------------------------------------------------- review request
 
+namespace {
+// The stored count plus one, stored (not saved); a count at the limit of its
+// integer stays there, with a warning.
+int CountUp(engine::PrefStore& prefs, const char* key) {
+  bool saturated = false;
+  const int count = engine::AddSaturated(prefs.GetInt(key, 0), 1, &saturated);
+  if (saturated)
+    engine::Log::Warning(std::string("TitleController: ") + key + " is at its limit " + std::to_string(count) +
+                         " and stays there");
+  prefs.SetInt(key, count);
+  return count;
+}
+}  // namespace
+
 void TitleController::ReviewDialog() {
   engine::PrefStore& prefs = world().prefs();
-  const int count = prefs.GetInt(HOWMANYGAMES, 0) + 1;
-  prefs.SetInt(HOWMANYGAMES, count);
+  const int count = CountUp(prefs, HOWMANYGAMES);
   prefs.Save();
   engine::Log::Info(std::to_string(count));
 
@@ -261,7 +274,7 @@ void TitleController::actionReviewRequestLater() {
     analytics->SetUserPropertyReviewRequestLater();
   }
   engine::PrefStore& prefs = world().prefs();
-  prefs.SetInt(HOWMANYREVIEWREQUESTLATER, prefs.GetInt(HOWMANYREVIEWREQUESTLATER, 0) + 1);
+  CountUp(prefs, HOWMANYREVIEWREQUESTLATER);
   prefs.Save();
   if (auto* prompt = canvasReviewDialog.get()) prompt->gameObject()->SetActive(false);
 }

@@ -5,9 +5,12 @@
 #include "engine/input/Keyboard.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/RenderSystem.h"
+#include "engine/world2d/Camera.h"
+#include "engine/world3d/ExtrudedPicture3D.h"
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <system_error>
 
@@ -77,9 +80,32 @@ void ScreenShot::ShowNext() {
   if (templateIndex_ >= int(templates.size())) return;
   engine::GameObject* made = world().Instantiate(templates[size_t(templateIndex_)]);
   if (made) {
-    made->transform().SetPosition(kPosePosition);
-    made->transform().SetEulerAngles({0, kPoseYawDegrees, 0});
+    Pose(*made);
     obj = made;
   }
   ++templateIndex_;
+}
+
+void ScreenShot::Pose(engine::GameObject& shown) {
+  engine::Transform& t = shown.transform();
+  engine::Camera* camera = engine::Camera::Main(world());
+  if (!camera) {
+    t.SetPosition(kPosePosition);
+    t.SetEulerAngles({0, kPoseYawDegrees, 0});
+    return;
+  }
+  // Its size from its body, if it has one (vehicles are 1.5 to 2.6 long).
+  float length = 2, height = 1;
+  if (auto* body = shown.GetComponent<engine::ExtrudedPicture3D>()) length = body->length(), height = body->height;
+  const float distance = camera->orthographic ? kOrthographicDistance : kPerspectiveDistance;
+  const float viewHeight = camera->orthographic
+                               ? 2 * camera->orthographicSize
+                               : 2 * distance * std::tan(camera->fieldOfView * 0.5f * engine::kPi / 180);
+  const float scale = kShareOfWidth * viewHeight * camera->aspect() / length;
+  t.SetParent(&camera->transform(), false);
+  t.localScale = {scale, scale, scale};
+  // Nose to the right (a quarter turn), turned towards the camera, then tilted back.
+  t.localRotation = engine::Quat::AngleAxis(-kTiltDegrees, engine::Vec3::Right()) *
+                    engine::Quat::AngleAxis(90 - kPoseYawDegrees, engine::Vec3::Up());
+  t.localPosition = t.localRotation * engine::Vec3{0, -height * 0.5f * scale, 0} + engine::Vec3{0, 0, distance};
 }

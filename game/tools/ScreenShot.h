@@ -1,7 +1,10 @@
 // A developer tool for a desktop machine: Left Shift + G saves the rendered
 // screen, alpha channel included, as a PNG named by the local date and time;
 // Left Shift + C shows the next of a list of object templates, one at a
-// time, in a fixed pose in front of the camera.
+// time, in a fixed pose in front of the camera that shows the scene: held
+// by that camera, its middle on the view's centre, turned 20 degrees from
+// side-on towards the camera and tilted to show its top, sized to half the
+// screen's width.
 #pragma once
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
@@ -31,12 +34,20 @@ public:
   // The file the last capture wrote (empty before the first).
   const std::filesystem::path& lastFile() const { return lastFile_; }
 
+  // Where the shown object stands without a camera to hold it.
   static constexpr engine::Vec3 kPosePosition{0, -0.48f, 0};
   static constexpr float kPoseYawDegrees = -20;
+  // The pose held by a camera: distance in front of it (world units), the
+  // share of the view's width the object spans, its turn and tilt (degrees).
+  static constexpr float kOrthographicDistance = 20;
+  static constexpr float kPerspectiveDistance = 6;
+  static constexpr float kShareOfWidth = 0.5f;
+  static constexpr float kTiltDegrees = 18;
 
 private:
   engine::Task Capture();
   void ShowNext();
+  void Pose(engine::GameObject& shown);
 
   int templateIndex_ = 0;
   engine::Ref<engine::GameObject> obj;

@@ -13,6 +13,7 @@ namespace {
 
 struct AdRun {
   int shows = 0, opened = 0, closed = 0, closePresses = 0;
+  bool openingAtEnd = false;  // the last ad was shown in the run's last second and has not opened yet
   std::ostringstream problems;  // one line each
 };
 
@@ -32,7 +33,7 @@ AdRun Play(bool closesAds, double seconds) {
   }
   AdRun run;
   bool muted = false, adUp = false;
-  double openedAt = 0, closedAt = 0;
+  double openedAt = 0, closedAt = 0, shownAt = 0;
   for (auto& l : game.trace()) {
     std::string ev = l.value("ev", ""), op = l.value("op", "");
     if (ev == "pointer" && op == "down" && l["target"] == "AdCloseButton") ++run.closePresses;
@@ -46,7 +47,8 @@ AdRun Play(bool closesAds, double seconds) {
       run.problems << "a request without the children's configuration: " << l << "\n";
     }
     if (l.value("format", "") != "interstitial") continue;
-    if (op == "show") ++run.shows;
+    // The music goes quiet when the ad is shown, a few frames before it opens.
+    if (op == "show") ++run.shows, adUp = true, shownAt = l["rt"];
     if (op == "opened") {
       ++run.opened;
       adUp = true;
@@ -60,6 +62,7 @@ AdRun Play(bool closesAds, double seconds) {
       if (l["rt"].get<double>() - openedAt > 19 && closesAds) run.problems << "the player left the ad up" << "\n";
     }
   }
+  run.openingAtEnd = run.shows > run.opened && seconds - shownAt < 1;
   // The music comes back 1 s after the close; an ad may still be up at the end.
   if (muted && !adUp && seconds - closedAt > 1.1) run.problems << "the music stayed muted at the end" << "\n";
   return run;
@@ -69,7 +72,7 @@ TEST(AutoplayAdsTest, TenMinutesOfPlayShowInterstitialsFromTheThirdSceneChangeOn
   for (bool closesAds : {true, false}) {
     AdRun run = Play(closesAds, 600);
     EXPECT_GE(run.shows, 5) << "ads every retry interval (50 s) or so";
-    EXPECT_EQ(run.opened, run.shows);
+    EXPECT_EQ(run.opened + int(run.openingAtEnd), run.shows);
     EXPECT_GE(run.closed, run.opened - 1) << "every ad but one still up at the end closes";
     EXPECT_EQ(run.closePresses > 0, closesAds) << "the close button is pressed only when the player closes ads";
     EXPECT_EQ(run.problems.str(), "") << (closesAds ? "window" : "headless");

@@ -57,4 +57,49 @@ TEST(ScriptTest, AMalformedLineIsRefusedWithItsNumber) {
   }
 }
 
+// Whatever follows a command's arguments, a number that is not all number,
+// and a NUL anywhere on a line: each was once read as the line's start.
+TEST(ScriptTest, ALineWithMoreOrLessThanItsArgumentsIsRefused) {
+  struct Case {
+    std::string text;
+    const char* why;
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"wait 1abc\n", "bad arguments for 'wait': '1abc' is not a number"},
+      {"wait 1 2\n", "bad arguments for 'wait': '2' after its arguments"},
+      {"wait 1 # one second\n", "bad arguments for 'wait': '# one second' after its arguments"},
+      {"wait 0x10\n", "bad arguments for 'wait': '0x10' is not a number"},
+      {"wait 1,5\n", "bad arguments for 'wait': '1,5' is not a number"},
+      {"tap 10 20 30\n", "bad arguments for 'tap': '30' after its arguments"},
+      {"tap 10 2O\n", "bad arguments for 'tap': '2O' is not a number"},
+      {"drag 1 2 3 4 0.5s\n", "bad arguments for 'drag': '0.5s' is not a number"},
+      {"pause 3 seconds\n", "bad arguments for 'pause': 'seconds' after its arguments"},
+      {"key LeftShift+G G\n", "bad arguments for 'key': 'G' after its arguments"},
+      {"quit now\n", "bad arguments for 'quit': 'now' after its arguments"},
+      {"wait 1\0abc\n"s, "a NUL character"},
+      {"tap-object Start\0Button\n"s, "a NUL character"},
+      {"# a comment\0\n"s, "a NUL character"},
+      {"wait 1 " + std::string(100, 'x') + "\n",
+       "bad arguments for 'wait': 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' after its arguments"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    EXPECT_FALSE(ParseScript("wait 1\n" + c.text + "quit\n", &error));
+    EXPECT_EQ(error, std::string("script line 2: ") + c.why);
+  }
+}
+
+TEST(ScriptTest, BlanksAroundWordsAndWindowsLineEndsAreNoArguments) {
+  std::string error;
+  auto script = ParseScript("wait\t+1.5 \r\n  tap-object   Start Button \r\nscreenshot  out/a b.png\t\nquit\r\n", &error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->size(), 4u);
+  EXPECT_DOUBLE_EQ((*script)[0].seconds, 1.5);
+  EXPECT_EQ((*script)[1].text, "Start Button");
+  EXPECT_EQ((*script)[2].text, "out/a b.png");
+  EXPECT_EQ((*script)[3].kind, K::Quit);
+}
+
 }  // namespace

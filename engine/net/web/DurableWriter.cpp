@@ -6,6 +6,7 @@
 #include "engine/net/DurableWriter.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Prefs.h"
 #include "engine/base/web/BrowserStorage.h"
 #include "engine/core/World.h"
 #include "engine/net/DataFile.h"
@@ -16,7 +17,9 @@ namespace engine {
 
 DurableWriter::DurableWriter(std::size_t maxQueuedBytes) : maxQueuedBytes_(std::max<std::size_t>(1, maxQueuedBytes)) {}
 
-DurableWriter::~DurableWriter() = default;
+DurableWriter::~DurableWriter() {
+  if (prefs_) prefs_->WriteThrough(nullptr);
+}
 
 DurableWriter& DurableWriter::Of(World& world) {
   if (auto* writer = world.Get<DurableWriter>()) return *writer;
@@ -36,6 +39,12 @@ void DurableWriter::Append(const std::filesystem::path& file, std::string bytes)
 void DurableWriter::TrimQueuedAppends(const std::filesystem::path&) {}
 
 void DurableWriter::Flush() {}
+
+void DurableWriter::TakeSavesOf(PrefStore& prefs) {
+  if (prefs_ && prefs_ != &prefs) prefs_->WriteThrough(nullptr);
+  prefs_ = &prefs;
+  prefs.WriteThrough([this](const std::filesystem::path& file, std::string text) { Replace(file, std::move(text)); });
+}
 
 long long DurableWriter::jobsWritten() const { return written_; }
 

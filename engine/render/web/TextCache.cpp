@@ -47,6 +47,12 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
   Bitmap image;
   image.width = picture.width;
   image.height = picture.height;
+  // Past the height asked for, whole lines are left out.
+  if (style.maxHeight > 0 && picture.height > style.maxHeight) {
+    const int line = LineHeight(browser);
+    if (line > 0 && style.maxHeight >= line) picture.height = style.maxHeight / line * line;
+    image.height = picture.height;
+  }
   if (browser.wrapWidth > 0 && picture.width < browser.wrapWidth) {
     const bool aligned = browser.align != BrowserTextStyle::Align::Left;
     const int line = aligned ? 0 : LineHeight(browser);

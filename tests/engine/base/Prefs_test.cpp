@@ -4,6 +4,7 @@
 
 #include "engine/base/Log.h"
 #include "tests/engine/base/TempDir.h"
+#include "tests/support/KillMidWrite.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -462,31 +463,25 @@ TEST_F(PrefsTest, SavesKilledAtRandomMomentsNeverLeaveATornFile) {
   std::mt19937 rng(20240501);
   std::uniform_int_distribution<int> delay(0, kMaxDelayMicros);
   int lastCount = 0;
-  int roundsWithFile = 0;
   for (int round = 0; round < kRounds; ++round) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // The writer: continue from what is on disk and save ever-growing states.
-      PrefStore store(File());
-      int k = store.GetInt("count");
-      for (;;) {
-        ApplyState(store, ++k);
-        if (!store.Save()) ::_exit(3);
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::string error;
+    int status = testing_support::KillMidWrite(
+        [&](const std::function<void()>& started) {
+          // The writer: continue from what is on disk and save ever-growing states.
+          PrefStore store(File());
+          int k = store.GetInt("count");
+          for (;;) {
+            ApplyState(store, ++k);
+            if (!store.Save()) ::_exit(3);
+            started();  // one save done, the next under way
+          }
+        },
+        std::chrono::microseconds(delay(rng)), &error);
+    ASSERT_NE(status, -1) << error;
     ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited by itself with " << WEXITSTATUS(status);
 
-    if (!fs::exists(File())) {
-      ASSERT_EQ(lastCount, 0) << "the file vanished in round " << round;
-      continue;  // killed before its first save ever finished
-    }
-    ++roundsWithFile;
     SCOPED_TRACE(testing::Message() << "round " << round);
+    ASSERT_TRUE(fs::exists(File())) << "the saved file vanished";
     auto file = nlohmann::json::parse(ReadText(File()), nullptr, false);
     ASSERT_TRUE(file.is_object()) << "torn file";
     PrefStore reader(File());
@@ -499,8 +494,7 @@ TEST_F(PrefsTest, SavesKilledAtRandomMomentsNeverLeaveATornFile) {
   EXPECT_TRUE(FilesStartingWith(dir_.path(), "prefs.json.corrupt-").empty());
   EXPECT_TRUE(FilesStartingWith(dir_.path(), "prefs.json.tmp").empty());  // the killed writers' leftovers
   EXPECT_TRUE(warnings_.empty());
-  EXPECT_GT(roundsWithFile, 0);
-  EXPECT_GT(lastCount, 0);  // the writers got saves done between kills
+  EXPECT_GE(lastCount, kRounds);  // every writer saved at least once before it was killed
   RecordProperty("saves_completed", lastCount);
 }
 

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -78,6 +79,38 @@ TEST_F(SettingsTest, WholeNumbersOutsideTheirRangeBecomeTheDefaultWithAWarning) 
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_THAT(warnings_[0], testing::HasSubstr("k = "));
     EXPECT_THAT(warnings_[0], testing::HasSubstr("is not a whole number from 1 to 1000; using 50"));
+  }
+}
+
+// Without a range of its own a whole number still has the range of long
+// long: 1e300 converted to it was undefined behaviour.
+TEST_F(SettingsTest, AnyWholeNumberOutsideLongLongIsTheDefaultWithAWarning) {
+  struct Case {
+    const char* value;
+    long long expected;  // GetInt("app.version_code", 7)
+    const char* shown;   // in the warning; null: none
+  };
+  const Case cases[] = {
+      {"12", 12, nullptr},
+      {"2.9", 2, nullptr},
+      {"-9223372036854775808", LLONG_MIN, nullptr},
+      {"1e300", 7, "1e+300"},
+      {"-1e300", 7, "-1e+300"},
+      {"9223372036854775808", 7, "9223372036854775808"},
+      {"18446744073709551615", 7, "18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Settings s;
+    ASSERT_TRUE(s.ApplyOverride(std::string("app.version_code=") + c.value));
+    warnings_.clear();
+    EXPECT_EQ(s.GetInt("app.version_code", 7), c.expected);
+    ASSERT_EQ(warnings_.size(), c.shown ? 1u : 0u);
+    if (c.shown) {
+      EXPECT_THAT(warnings_[0], testing::HasSubstr("app.version_code = " + std::string(c.shown) +
+                                                   " is not a whole number from -9223372036854775808 to "
+                                                   "9223372036854775807; using 7"));
+    }
   }
 }
 

@@ -3,9 +3,12 @@
 // lost when the writer goes; a FIFO never holds it, and an append that fails
 // part-way leaves the file as it was. A failing job whose warning waits in a
 // log listener holds the writer busy where a test needs jobs to pile up.
+// Preference saves handed to the writer leave the old or the new file whole
+// when the process is killed at any moment.
 #include "engine/net/DurableWriter.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Prefs.h"
 #include "engine/net/DataFile.h"
 #include "tests/support/TestWorld.h"
 
@@ -19,9 +22,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -107,6 +112,81 @@ TEST_F(DurableWriterTest, DestroyingTheWriterFinishesEveryQueuedJob) {
   EXPECT_TRUE(text->ends_with("99\n"));
 }
 
+TEST_F(DurableWriterTest, PreferenceSavesReachTheDiskFromTheWriterThread) {
+  std::filesystem::path prefsFile = dir.path() / "prefs.json";
+  engine::PrefStore prefs(prefsFile);
+  {
+    DurableWriter writer;
+    writer.TakeSavesOf(prefs);
+    prefs.SetInt("plays", 3);
+    EXPECT_TRUE(prefs.Save());
+    writer.Flush();
+    EXPECT_EQ(engine::PrefStore(prefsFile).GetInt("plays"), 3);
+    EXPECT_EQ(writer.jobsWritten(), 1);
+  }
+  // The writer gone, saves are written on the caller's thread again.
+  prefs.SetInt("plays", 4);
+  EXPECT_TRUE(prefs.Save());
+  EXPECT_EQ(engine::PrefStore(prefsFile).GetInt("plays"), 4);
+}
+
+// The writer process saves ever-growing states through its writer thread,
+// one save waiting behind the one being written, until it is killed.
+TEST_F(DurableWriterTest, PreferenceSavesKilledAtRandomMomentsLeaveAWholeFile) {
+  constexpr int kRounds = 100;
+  std::filesystem::path prefsFile = dir.path() / "prefs.json";
+  std::mt19937 rng(20250301);
+  std::uniform_int_distribution<int> delay(0, 3000);
+  int lastCount = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      engine::PrefStore store(prefsFile);
+      DurableWriter writer;
+      writer.TakeSavesOf(store);
+      int k = store.GetInt("count");
+      for (long long saves = 1;; ++saves) {
+        ++k;
+        store.SetInt("count", k);
+        store.SetInt("check", k * 7);
+        store.SetString("pad", std::string(size_t(k % 4000), char('a' + k % 26)));
+        store.Save();
+        if (saves == 1) {
+          writer.Flush();  // one save on disk, the next ones under way
+          if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+        }
+        while (writer.jobsWritten() < saves - 1) std::this_thread::yield();
+      }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the writer process died before its first save";
+    ::close(ready[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    engine::PrefStore reader(prefsFile);
+    ASSERT_TRUE(reader.Load()) << "torn or missing file";
+    int count = reader.GetInt("count");
+    ASSERT_GT(count, lastCount);
+    EXPECT_EQ(reader.GetInt("check"), count * 7);
+    EXPECT_EQ(reader.GetString("pad"), std::string(size_t(count % 4000), char('a' + count % 26)));
+    lastCount = count;
+  }
+  // Each store's load removed what the killed writers left of their temporaries.
+  for (auto& entry : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("prefs.json.tmp")) << entry.path();
+  EXPECT_TRUE(log.lines().empty());
+}
+
 // A FIFO in a file's place, read by someone or not, never takes the
 // writer's bytes nor holds it: the job fails with a warning and the next
 // one runs.
@@ -138,7 +218,9 @@ TEST_F(DurableWriterTest, AnAppendThatFailsPartWayLeavesTheFileAsItWas) {
     rlimit limit{before.size() + 10, before.size() + 10};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
     std::string error;
-    bool ok = engine::AppendToFile(file, "{\"name\": \"" + std::string(100, 'x') + "\"}\n", &error);
+    std::string line = "{\"name\": \"";
+    line.append(100, 'x').append("\"}\n");
+    bool ok = engine::AppendToFile(file, line, &error);
     ::_exit(ok ? 1 : error.find("left as it was") != std::string::npos ? 0 : 2);
   }
   int status = 0;

@@ -1,6 +1,8 @@
 // Text pictures: the Japanese-capable default font, wrapping, caching.
 #include "engine/render/TextCache.h"
 
+#include "tests/support/TestWorld.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +91,87 @@ TEST(TextCache, SameRequestReusesThePictureUntilUnused) {
   EXPECT_EQ(cache.size(), 2u);
   for (long i = 0; i < TextCache::kKeepFrames + 61; ++i) cache.EndFrame();
   EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST(TextCache, LinesPastTheHeightAskedForAreLeftOutWholeAndQuietly) {
+  TextCache cache;
+  const TextStyle free{nullptr, 24, 120, engine::TextAlign::Left};
+  auto line = cache.Render("word", free);
+  auto all = cache.Render("word word word word word word", free);
+  ASSERT_TRUE(line && all);
+  TextStyle boxed = free;
+  boxed.maxHeight = line->height() * 5 / 2;
+  testing_support::LogCapture log;
+  auto two = cache.Render("word word word word word word", boxed);
+  ASSERT_TRUE(two);
+  EXPECT_GE(all->height(), 3 * line->height());
+  EXPECT_LE(two->height(), boxed.maxHeight);
+  EXPECT_GE(two->height(), 2 * line->height() - 2) << "two whole lines";
+  EXPECT_TRUE(log.lines().empty()) << "a height asked for is no warning";
+}
+
+TEST(TextCache, ABoundedTextKeepsItsBeginningAndWholeCharacters) {
+  struct Case {
+    std::string text;
+    size_t lines, characters, kept;
+  };
+  const Case cases[] = {
+      {"a\nb\nc", 2, 100, 3},         // the second break is left out
+      {"a\nb\nc", 3, 100, 5},
+      {"\n\n\n", 2, 100, 1},
+      {"あいう", 10, 2, 6},            // three bytes a character
+      {"あいう", 10, 3, 9},
+      {"\xff\xfe\xfd", 10, 2, 2},      // bytes that are no UTF-8 count one each
+      {"\xcc\x81" "b", 10, 1, 2},      // a continuation byte stays with its character
+      {"", 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(engine::BoundedTextLength(c.text, c.lines, c.characters), c.kept);
+  }
+}
+
+// Each of these once made a picture of its whole text: 330 KB a line for
+// a caption of many line breaks. Now none is larger than TextLimits, and
+// its first line is still drawn.
+TEST(TextCache, AHostileTextCostsNoMoreThanALabelMay) {
+  using engine::TextLimits;
+  struct Case {
+    const char* name;
+    std::string text;
+    TextStyle style;
+  };
+  std::string manyLines;
+  for (int i = 0; i < 2000; ++i) manyLines += "おしらせ " + std::to_string(i) + "\n";
+  std::string wideWords;
+  for (int i = 0; i < 3000; ++i) wideWords += "あいうえお ";
+  std::string tallLines;
+  for (int i = 0; i < 60; ++i) tallLines += "MM\n";
+  const Case cases[] = {
+      {"2000 lines, wrapped", manyLines, {nullptr, 54, 840, engine::TextAlign::Center}},
+      {"2000 lines, unwrapped", manyLines, {nullptr, 54, 0, engine::TextAlign::Left}},
+      {"one line of 50000 characters", std::string(50000, 'W'), {nullptr, 54, 0, engine::TextAlign::Left}},
+      {"15000 characters wrapping at 840", wideWords, {nullptr, 54, 840, engine::TextAlign::Left}},
+      {"a wrap wider than any texture", wideWords, {nullptr, 54, 100000, engine::TextAlign::Left}},
+      {"60 lines of large type", tallLines, {nullptr, 400, 0, engine::TextAlign::Left}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::LogCapture log;
+    TextCache cache;
+    auto tex = cache.Render(c.text, c.style);
+    ASSERT_TRUE(tex);
+    EXPECT_LE(tex->width(), TextLimits::kMaxSide);
+    EXPECT_LE(tex->height(), TextLimits::kMaxSide);
+    EXPECT_LE((long long)tex->width() * tex->height(), TextLimits::kMaxPixels);
+    int firstLine = 0;
+    for (int y = 0; y < std::min(tex->height(), c.style.pixelSize); ++y)
+      for (int x = 0; x < std::min(tex->width(), 400); ++x) firstLine += tex->GetPixel(x, y).a > 128;
+    EXPECT_GT(firstLine, 50) << "the beginning is drawn";
+    bool warned = false;
+    for (auto& line : log.lines()) warned |= line.level == engine::LogLevel::Warning && line.text.find("render: ") == 0;
+    EXPECT_TRUE(warned);
+  }
 }
 
 }  // namespace

@@ -192,10 +192,10 @@ TEST_F(AdNetworkTest, ABannerKnowsItsHeightOnlyOnceLoadedAndHidesAndShows) {
 }
 
 TEST_F(AdNetworkTest, AShownInterstitialCoversTheScreenAndItsCloseButtonComesWithinFiveSeconds) {
-  // Asked for too late: held to the rule.
+  // As late as the rule allows.
   network().options() = AdNetworkOptions::FromSettings([] {
     Settings s;
-    s.Set("ads.network.close_button_after_s", 9);
+    s.Set("ads.network.close_button_after_s", 5);
     s.Set("ads.network.headless_close_after_s", 60);
     return s;
   }());
@@ -283,16 +283,60 @@ INSTANTIATE_TEST_SUITE_P(
                       QaCase{"close_twice", AdQaMode::CloseTwice, {"loaded", "opening", "closed", "closed"}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AdNetworkSettings, QaModesAndFillComeFromTheSettings) {
+TEST(AdNetworkSettings, QaModesComeFromTheSettings) {
   Settings s;
   s.Set("ads.network.qa_mode", "close_twice");
-  s.Set("ads.network.fill", 2);
   AdNetworkOptions o = AdNetworkOptions::FromSettings(s);
   EXPECT_EQ(o.qaMode, AdQaMode::CloseTwice);
-  EXPECT_EQ(o.fill, 1) << "a chance stays between 0 and 1";
   for (const char* name : {"none", "never_load", "fail_all", "never_open", "never_close", "close_twice"})
     EXPECT_EQ(ToString(*AdQaModeFromString(name)), std::string(name));
   EXPECT_FALSE(AdQaModeFromString("sometimes"));
+}
+
+// Each number is read in its range: one outside it, or not a number, is a
+// warning with its key and range, and the default stands. A close latency
+// of 1e308 once meant an ad that never reported its close, fill 5 a silent 1.
+TEST(AdNetworkSettings, EachNumberOutsideItsRangeIsTheDefaultWithAWarning) {
+  struct Case {
+    const char* assignment;  // as --set gives it
+    double AdNetworkOptions::*field;
+    double expected;
+    const char* warning;  // empty: none
+  };
+  const AdNetworkOptions defaults;
+  const Case cases[] = {
+      {"fill=0.25", &AdNetworkOptions::fill, 0.25, ""},
+      {"fill=5", &AdNetworkOptions::fill, defaults.fill, "ads.network.fill = 5 is not a number from 0 to 1"},
+      {"fill=-0.5", &AdNetworkOptions::fill, defaults.fill, "ads.network.fill = -0.5 is not a number from 0 to 1"},
+      {"fill=x", &AdNetworkOptions::fill, defaults.fill, "ads.network.fill = \"x\" is not a number from 0 to 1"},
+      {"close_latency_s=1e308", &AdNetworkOptions::closeLatencySeconds, defaults.closeLatencySeconds,
+       "ads.network.close_latency_s = 1e+308 is not a number from 0 to 60"},
+      {"open_latency_s=8", &AdNetworkOptions::openLatencySeconds, 8, ""},
+      {"open_latency_s=-1", &AdNetworkOptions::openLatencySeconds, defaults.openLatencySeconds,
+       "ads.network.open_latency_s = -1 is not a number from 0 to 60"},
+      {"init_latency_s=true", &AdNetworkOptions::initLatencySeconds, defaults.initLatencySeconds,
+       "ads.network.init_latency_s = true is not a number from 0 to 60"},
+      {"latency_min_s=61", &AdNetworkOptions::minLatencySeconds, defaults.minLatencySeconds,
+       "ads.network.latency_min_s = 61 is not a number from 0 to 60"},
+      {"latency_max_s=0.1", &AdNetworkOptions::maxLatencySeconds, defaults.minLatencySeconds,
+       "latency_max_s is below latency_min_s"},
+      {"close_button_after_s=9", &AdNetworkOptions::closeButtonSeconds, defaults.closeButtonSeconds,
+       "ads.network.close_button_after_s = 9 is not a number from 0 to 5"},
+      {"headless_close_after_s=4000", &AdNetworkOptions::headlessCloseSeconds, defaults.headlessCloseSeconds,
+       "ads.network.headless_close_after_s = 4000 is not a number from 0 to 3600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    testing_support::LogCapture log;
+    Settings s;
+    ASSERT_TRUE(s.ApplyOverride(std::string("ads.network.") + c.assignment));
+    EXPECT_DOUBLE_EQ(AdNetworkOptions::FromSettings(s).*c.field, c.expected);
+    if (*c.warning) {
+      EXPECT_TRUE(log.Contains(c.warning)) << "no warning saying " << c.warning;
+    } else {
+      EXPECT_TRUE(log.lines().empty());
+    }
+  }
 }
 
 TEST_F(AdNetworkTest, ADestroyedAdRaisesNothingMore) {

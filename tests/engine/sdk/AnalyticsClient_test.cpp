@@ -7,6 +7,7 @@
 #include "engine/net/DataFile.h"
 #include "engine/net/DurableWriter.h"
 #include "engine/net/WallClock.h"
+#include "tests/support/KillMidWrite.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestWorld.h"
 
@@ -260,25 +261,30 @@ TEST(AnalyticsClient, AClientKilledAtRandomMomentsLeavesWholeConsecutiveLinesWit
   std::uniform_int_distribution<int> delay(0, 5000);
   long long last = -1;
   for (int round = 0; round < kRounds; ++round) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // Carries on from the newest line on disk, as a relaunch would.
-      World world(start());
-      auto lines = LinesOf(file);
-      long long k = lines.empty() ? 0 : EventNumber(lines.back()) + 1;
-      auto& analytics = AnalyticsClient::Of(world);
-      for (;; ++k) analytics.LogEvent("e" + std::to_string(k));
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay(rng)));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string error;
+    int status = testing_support::KillMidWrite(
+        [&](const std::function<void()>& started) {
+          // Carries on from the newest line on disk, as a relaunch would.
+          World world(start());
+          auto lines = LinesOf(file);
+          long long k = lines.empty() ? 0 : EventNumber(lines.back()) + 1;
+          auto& analytics = AnalyticsClient::Of(world);
+          auto& writer = DurableWriter::Of(world);
+          // Once a line is written the writer thread never rests: every call queues more.
+          for (;; ++k) {
+            std::string name = "e";  // in two steps: GCC 12 warns falsely on "e" + to_string here
+            name += std::to_string(k);
+            analytics.LogEvent(name);
+            if (writer.jobsWritten() > 0) started();
+          }
+        },
+        std::chrono::microseconds(delay(rng)), &error);
+    ASSERT_NE(status, -1) << error;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
     SCOPED_TRACE(testing::Message() << "round " << round);
     std::vector<json> lines;
     ASSERT_NO_THROW(lines = LinesOf(file)) << "a torn line";
-    if (lines.empty()) continue;
+    ASSERT_FALSE(lines.empty()) << "the written lines are gone";
     EXPECT_LE(std::filesystem::file_size(file), kLimit);
     for (size_t i = 1; i < lines.size(); ++i)
       ASSERT_EQ(EventNumber(lines[i]), EventNumber(lines[i - 1]) + 1) << "a gap or a reordering";

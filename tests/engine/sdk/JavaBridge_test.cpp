@@ -56,6 +56,24 @@ TEST(JavaBridge, ThePackageManagerAnswersTheVersionCodeOfTheOwnPackage) {
   EXPECT_THROW(manager->Call<JavaObjectPtr>("getPackageInfo", std::string("com.other"), 0), JavaException);
 }
 
+TEST(JavaBridge, AVersionCodeThatIsNoJavaIntIsZeroWithAWarning) {
+  const std::pair<const char*, const char*> codes[] = {  // as --set gives it, as the warning shows it
+      {"1e300", "1e+300"}, {"2147483648", "2147483648"}, {"-1", "-1"}, {"2.5", "2.5"}};
+  for (auto [code, shown] : codes) {
+    SCOPED_TRACE(code);
+    testing_support::TestWorld tw;
+    tw->settings().Set("app.package_name", "com.kavuri.android.pondra");
+    ASSERT_TRUE(tw->settings().ApplyOverride(std::string("app.version_code=") + code));
+    auto player = JavaBridge::Of(tw.world()).FindClass(JavaBridge::kPlayerClass);
+    auto context = player.GetStatic<JavaObjectPtr>("currentActivity")->Call<JavaObjectPtr>("getApplicationContext");
+    auto info = context->Call<JavaObjectPtr>("getPackageManager")
+                    ->Call<JavaObjectPtr>("getPackageInfo", std::string("com.kavuri.android.pondra"), 0);
+    EXPECT_EQ(info->Get<int>("versionCode"), 0);
+    EXPECT_TRUE(tw.log().Contains("app.version_code = " + std::string(shown) +
+                                  " is not a whole number from 0 to 2147483647; using 0"));
+  }
+}
+
 TEST(JavaBridge, JavaIsStrictAboutNamesAndTypes) {
   testing_support::TestWorld tw;
   auto helper = JavaBridge::Of(tw.world()).FindClass(JavaBridge::kAccessLogUtilityClass);

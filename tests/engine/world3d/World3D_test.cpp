@@ -9,7 +9,9 @@
 #include "engine/world3d/CameraRig.h"
 #include "engine/world3d/CameraShakeEmitter.h"
 #include "engine/world3d/Collider3D.h"
+#include "engine/world3d/ExtrudedPicture3D.h"
 #include "engine/world3d/MeshRenderer3D.h"
+#include "engine/render/Renderer.h"
 #include "engine/world3d/Physics3D.h"
 #include "engine/world3d/Spline.h"
 #include "engine/world3d/SplineFollower.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace engine {
 // Colours print as numbers in failure messages.
@@ -289,6 +292,128 @@ TEST_F(World3DTest, ACutOutStandsOnItsFootFacesTheCameraAndMirrorsToItsHeading) 
   car->transform().SetEulerAngles({0, 0, 0});  // driving away from the camera
   b->WorldCorners(cam->View(), corners, mirrored);
   EXPECT_NEAR((corners[1] - corners[0]).Length(), 2 * b->minTurnWidth, 0.01f);
+}
+
+// A toy's side view, 100 x 50 pixels: a red body over the top 70 %, two
+// dark wheels under it at the corners, nothing between them.
+SpritePtr ToyPicture() {
+  auto texture = Texture::Create(100, 50, "toy");
+  for (int y = 0; y < 50; ++y)
+    for (int x = 0; x < 100; ++x) {
+      const bool body = y < 35;
+      const bool wheel = y >= 30 && ((x >= 10 && x < 30) || (x >= 70 && x < 90));
+      if (wheel) texture->SetPixel(x, y, {60, 50, 45, 255});
+      else if (body) texture->SetPixel(x, y, {230, 40, 40, 255});
+    }
+  return Sprite::Create(texture, 50, {0.5f, 0});
+}
+
+class World3DPictureTest : public World3DTest {
+protected:
+  World3DPictureTest() {
+    auto* camObject = world.CreateObject("Camera");
+    camera = camObject->AddComponent<Camera>();
+    camera->orthographic = false;
+    camera->isMain = true;
+    camera->backgroundColor = {0, 0, 1, 1};
+    renderer = CreateOffscreenRenderer(world.device().width, world.device().height);
+  }
+  void LookFrom(Vec3 eye, Vec3 at) {
+    camera->transform().SetPosition(eye);
+    camera->transform().LookAt(at);
+  }
+  // The drawn colour of a world point.
+  Rgba8 At(Vec3 p) {
+    RenderSystem::Of(world).Render(*renderer);
+    const Vec3 s = camera->WorldToScreenPoint(p);
+    return renderer->ReadPixel(int(s.x), int(s.y));
+  }
+  ExtrudedPicture3D* Toy(Vec3 at) {
+    GameObject* o = world.CreateObject("Toy");
+    o->transform().SetPosition(at);
+    auto* body = o->AddComponent<ExtrudedPicture3D>();
+    body->sprite = ToyPicture();
+    body->height = 1;  // 2 long
+    body->width = 1;
+    body->rimDepth = 0.2f;
+    return body;
+  }
+
+  Camera* camera = nullptr;
+  std::unique_ptr<Renderer> renderer;
+};
+
+bool Reddish(Rgba8 c) { return c.r > 100 && c.r > 2 * c.g && c.r > 2 * c.b; }
+bool Dark(Rgba8 c) { return c.r < 90 && c.g < 90 && c.b < 90; }
+const Rgba8 kBlue{0, 0, 255, 255};
+
+TEST_F(World3DPictureTest, AnExtrudedPictureIsWalledInItsOwnColoursAndItsWheelsStandApart) {
+  ExtrudedPicture3D* toy = Toy({});
+  EXPECT_NEAR(toy->length(), 2, 1e-5f);
+  // From behind: the back of the body in its red, the rear wheels at the
+  // two sides only, the background between them.
+  LookFrom({0, 0.6f, -5}, {0, 0.5f, 0});
+  EXPECT_PRED1(Reddish, At({0, 0.7f, -1}));
+  EXPECT_PRED1(Dark, At({0.42f, 0.1f, -0.8f}));
+  EXPECT_PRED1(Dark, At({-0.42f, 0.1f, -0.8f}));
+  EXPECT_EQ(At({0, 0.1f, -0.8f}), kBlue) << "seen under the body, between the wheels";
+  // From the side: the picture itself, its nose (right edge) ahead.
+  LookFrom({5, 0.5f, 0}, {0, 0.5f, 0});
+  EXPECT_EQ(At({0.5f, 0.8f, 0}), (Rgba8{230, 40, 40, 255}));
+  EXPECT_PRED1(Dark, At({0.5f, 0.12f, 0.6f})) << "the front wheel, where the picture has it";
+  EXPECT_EQ(At({0.5f, 0.12f, 0}), kBlue);
+}
+
+TEST_F(World3DPictureTest, SceneryCoveringABodyKeptInSightFadesAtOnceAndComesBack) {
+  ExtrudedPicture3D* toy = Toy({});
+  toy->keepInSight = true;
+  auto tree = [&](const char* name, Vec3 at) {
+    GameObject* o = world.CreateObject(name);
+    o->transform().SetPosition(at);
+    auto* b = o->AddComponent<Billboard3D>();
+    auto green = Texture::Create(8, 8, "leaves");
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) green->SetPixel(x, y, {0, 255, 0, 255});
+    b->sprite = Sprite::Create(green, 8, {0.5f, 0});
+    b->height = 1.2f;
+    b->followHeading = false;
+    b->fadeWhenInWay = true;
+    return b;
+  };
+  Billboard3D* front = tree("Front", {0, 0, -2.5f});
+  Billboard3D* aside = tree("Aside", {1.3f, 0, -2.5f});
+  LookFrom({0, 1, -6}, {0, 0.5f, 0});
+  const Rgba8 seen = At({0, 0.6f, 0});
+  EXPECT_FLOAT_EQ(front->fade(), World3DPass::kInWayAlpha);
+  EXPECT_FLOAT_EQ(aside->fade(), 1);
+  EXPECT_GT(seen.r, 120) << "the red body shows through the faded tree";
+  front->transform().SetPosition({-1.3f, 0, -2.5f});
+  world.StepSeconds(World3DPass::kFadeBackSeconds / 2);
+  At({});
+  EXPECT_GT(front->fade(), World3DPass::kInWayAlpha);
+  EXPECT_LT(front->fade(), 1);
+  world.StepSeconds(World3DPass::kFadeBackSeconds);
+  At({});
+  EXPECT_FLOAT_EQ(front->fade(), 1);
+
+  // A camera of the rig keeps in sight only the body it follows.
+  front->transform().SetPosition({0, 0, -2.5f});
+  camera->gameObject()->AddComponent<CameraBrain>()->receiveShake = false;
+  auto* vcam = world.CreateObject("VCam")->AddComponent<VirtualCamera>();
+  vcam->followOffset = {0, 1, -6};
+  vcam->lookAtOffset = {0, 0.5f, 0};
+  GameObject* other = world.CreateObject("Other");
+  other->transform().SetPosition({0, 0, 30});
+  vcam->Follow(other);
+  vcam->LookAt(toy->gameObject());
+  world.StepFrames(1);
+  At({});
+  EXPECT_FLOAT_EQ(front->fade(), 1) << "the toy is not the followed one";
+  vcam->Follow(toy->gameObject());
+  vcam->Cut();
+  world.StepFrames(1);
+  At({});
+  EXPECT_FLOAT_EQ(front->fade(), World3DPass::kInWayAlpha);
 }
 
 }  // namespace

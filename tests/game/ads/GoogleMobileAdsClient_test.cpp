@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using ads_test::AdGame;
 using ads_test::AdGameOptions;
 using Kavuri::Helper::Ads::GoogleMobileAdsClient;
@@ -36,6 +38,17 @@ TEST(AdPolicyTest, WithoutALoadedAdTheCountStillGrows) {
   ad.game().StepSeconds(5);
   EXPECT_FALSE(ad.client()->isReadyInterstitial());
   EXPECT_EQ(ad.world().prefs().GetInt(GoogleMobileAdsClient::prefKeyHowManyCallInterstitial), 11);
+}
+
+TEST(AdPolicyTest, ACountAtTheLimitOfItsIntegerStaysThereAndStillShows) {
+  AdGame ad({.storedOpportunities = std::numeric_limits<int>::max() - 1});
+  ASSERT_TRUE(ad.WaitForLoadedInterstitial());
+  EXPECT_TRUE(ad.client()->isReadyInterstitial());
+  EXPECT_FALSE(ad.game().log().Contains("at its limit"));
+  EXPECT_TRUE(ad.client()->isReadyInterstitial()) << "past the limit the count does not turn negative";
+  EXPECT_EQ(ad.world().prefs().GetInt(GoogleMobileAdsClient::prefKeyHowManyCallInterstitial),
+            std::numeric_limits<int>::max());
+  EXPECT_TRUE(ad.game().log().Contains("howManyCallInterstitial is at its limit 2147483647"));
 }
 
 TEST(AdPolicyTest, SixFailuresInARowReloadAfterOneFiveTwentyFortySixtyAndSixtySeconds) {

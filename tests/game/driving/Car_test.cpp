@@ -31,7 +31,7 @@ protected:
     GameObject* o = world.CreateObject("Car" + std::to_string(++made));
     o->AddComponent<SplineFollower>();
     Car* car = o->AddComponent<Car>();
-    car->SetTemplate(1, commonSpeed, commonSpeed, size);
+    car->SetTemplate({.type = 1, .commonSpeed = commonSpeed, .speed = commonSpeed, .size = size});
     auto* box = o->AddComponent<Collider3D>();
     box->size = {0.8f, 0.7f, 1.6f};
     o->transform().SetPosition(at);
@@ -205,6 +205,28 @@ TEST_F(CarTest, HornSoundsAtMostOncePerIntervalAndNotBeforeIt) {
   car->hornType = 2;
   car->Horn();
   EXPECT_EQ(Played("driving_horn_l"), 1) << "an unknown horn type leaves the timer alone";
+}
+
+TEST_F(CarTest, ATemplateSetsItsOwnTapThresholdAndHornInterval) {
+  GameObject* o = world.CreateObject("Slow");
+  o->AddComponent<SplineFollower>();
+  Car* car = o->AddComponent<Car>();
+  car->SetTemplate({.type = 5, .commonSpeed = 2, .speed = 2, .tapThreshold = 0.5f, .hornInterval = 1.0f});
+  Press(car);
+  world.StepFrames(24);  // 0.4 s: a tap for this car, a hold by the defaults
+  EXPECT_FLOAT_EQ(car->speed(), 2) << "not stopped before its threshold";
+  Release(car);
+  EXPECT_EQ(Played("driving_speedup"), 1);
+  world.StepFrames(60);
+  car->hornType = 0;
+  car->Horn();
+  EXPECT_EQ(Played("driving_horn_s"), 1);
+  world.StepFrames(48);  // 0.8 s later: past the default interval, within its own
+  car->Horn();
+  EXPECT_EQ(Played("driving_horn_s"), 1);
+  world.StepFrames(12);
+  car->Horn();
+  EXPECT_EQ(Played("driving_horn_s"), 2);
 }
 
 TEST_F(CarTest, WithoutSoundEffectsTheCarIsSilentButStillSpeedsUpAudibly) {

@@ -130,6 +130,15 @@ TEST_F(AnalyticsUtilityTest, AnUnparsableStoredPlayTimeIsCountedFromZero) {
   EXPECT_EQ(world.prefs().GetString(kPlayTime), "61");
 }
 
+TEST_F(AnalyticsUtilityTest, APlayTimeAtTheLimitOfItsIntegerStaysThere) {
+  world.prefs().SetString(kPlayTime, "9223372036854775800");
+  world.StepSeconds(10.5);
+  world.SetApplicationPaused(true);
+  EXPECT_EQ(world.prefs().GetString(kPlayTime), "9223372036854775807");
+  EXPECT_EQ(Property("play_time_minutes"), "153722867280912930");
+  EXPECT_TRUE(tw.log().Contains("play_time_secs is at its limit 9223372036854775807"));
+}
+
 TEST_F(AnalyticsUtilityTest, StatusTexts) {
   const std::pair<int, const char*> cases[] = {{0, "notDetermined"}, {7, "notDetermined"}, {-1, "undefined"},
                                                {1, "restricted"},     {2, "denied"},        {3, "authorized"}};

@@ -33,6 +33,46 @@ TEST(CommonDialogRecord, TextsThatAreNotOneObjectOfTheRightTypesFail) {
     EXPECT_ANY_THROW(Record::FromJson(bad)) << bad;
 }
 
+// A reply of a few kilobytes could once ask for a caption of ten thousand
+// lines (330 KB of picture a line): each text is cut to its limits, each
+// link past its own dropped, with a warning naming the member.
+TEST(CommonDialogRecord, TextsPastTheirLimitsAreCutAndLongLinksDropped) {
+  auto lines = [](int n, const std::string& each) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += (i ? "\n" : "") + each;
+    return text;
+  };
+  std::string japanese;
+  for (int i = 0; i < 2000; ++i) japanese += "お";
+  struct Case {
+    const char* member;
+    std::string value;
+    std::string Record::*field;
+    std::string kept;  // what the record holds
+  };
+  const Case cases[] = {
+      {"caption", lines(10000, "おしらせ"), &Record::caption, lines(int(Record::kMaxCaptionLines), "おしらせ")},
+      {"caption", japanese, &Record::caption, japanese.substr(0, 3 * Record::kMaxCaptionCharacters)},
+      {"button1Text", std::string(1000, 'O'), &Record::button1Text, std::string(Record::kMaxButtonTextCharacters, 'O')},
+      {"button2Text", "み\nる\nよ", &Record::button2Text, "み\nる"},
+      {"button1Url", "https://www.kavuri.invalid/" + std::string(3000, 'a'), &Record::button1Url, ""},
+      {"button2Url", "https://www.kavuri.invalid/" + std::string(100, 'a'), &Record::button2Url,
+       "https://www.kavuri.invalid/" + std::string(100, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    testing_support::LogCapture log;
+    const Record r = Record::FromJson(nlohmann::json{{"isDisplay", true}, {c.member, c.value}}.dump());
+    EXPECT_EQ(r.*c.field, c.kept);
+    EXPECT_EQ(log.Contains(std::string("CommonDialog: ") + c.member), c.kept != c.value);
+  }
+  // At its limits a text is kept whole, without a word.
+  testing_support::LogCapture log;
+  const std::string full = lines(int(Record::kMaxCaptionLines), "おしらせ");
+  EXPECT_EQ(Record::FromJson(nlohmann::json{{"caption", full}}.dump()).caption, full);
+  EXPECT_TRUE(log.lines().empty());
+}
+
 // Nesting past the limit is refused, not walked, with a line that says so.
 TEST(CommonDialogRecord, ATextNestedPastTheLimitIsRefusedWithAWarning) {
   testing_support::LogCapture log;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace title_test;
 using namespace std::chrono_literals;
 using Kavuri::Pondra::FormatReviewDate;
@@ -138,6 +140,27 @@ TEST_F(ReviewRequestTest, AnEndCountOfZeroNeverAsksAndSaysNeverOnEveryVisit) {
   EXPECT_FALSE(PromptShown()) << "not even on the fourth visit";
   EXPECT_EQ(t->Analytics("review_request"),
             (std::vector<std::string>{"property:never", "property:never", "property:never"}));
+}
+
+TEST_F(ReviewRequestTest, CountsAtTheLimitOfTheirIntegerStayThere) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  t = std::make_unique<TitleFixture>();
+  auto& prefs = t->world().prefs();
+  prefs.SetInt(TitleController::HOWMANYGAMES, kMax - 1);
+  prefs.SetInt(TitleController::HOWMANYREVIEWREQUESTLATER, kMax);
+  t->Launch();
+  EXPECT_EQ(t->visits(), kMax);
+  // The next visit finds the count at its limit.
+  auto unload = t->world().UnloadSceneAsync("Title");
+  ASSERT_NE(unload, nullptr);
+  t->game.StepUntil([&] { return unload->isDone(); }, 5);
+  t->world().LoadSceneAsync("Title");
+  ASSERT_TRUE(t->game.StepUntil([&] { return t->game.log().Contains("HOWMANYGAMES is at its limit"); }, 10));
+  EXPECT_EQ(t->visits(), kMax);
+  EXPECT_EQ(t->Analytics("review_request").back(), "property:never") << "the later answers still count";
+  t->title()->actionReviewRequestLater();
+  EXPECT_EQ(prefs.GetInt(TitleController::HOWMANYREVIEWREQUESTLATER), kMax);
+  EXPECT_TRUE(t->game.log().Contains("TitleController: HOWMANYREVIEWREQUESTLATER is at its limit 2147483647"));
 }
 
 // ---------------------------------------------------------------- the stored date

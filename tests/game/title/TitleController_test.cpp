@@ -2,7 +2,10 @@
 // on the first frame, the settings handlers, the share panel and the way out
 // to the matching game.
 #include "engine/core/World.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RenderSystem.h"
 #include "engine/ui/Text.h"
 #include "game/core/SoundManager.h"
 #include "game/title/CommonDialog.h"
@@ -12,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace title_test;
 using Dialog = Kavuri::Helper::CommonDialog::CommonDialog;
+using Record = Dialog::CommonDialogSettings;
 using Kavuri::Pondra::GameManager;
 using Kavuri::Pondra::UguiCanvasSettings;
 
@@ -60,6 +66,75 @@ TEST(TitleAnnouncement, TheDialogIsFilledAsGivenWithTheTwoButtonRow) {
   EXPECT_EQ(text("CanvasCommonDialog/CommonDialog/Frame/2Button/Button2/Text")->text, "みる");
   EXPECT_FALSE(t.FindPath("CanvasCommonDialog/CommonDialog/Frame/1Button")->activeSelf());
   EXPECT_TRUE(t.FindPath("CanvasCommonDialog/CommonDialog/Frame/2Button")->activeSelf());
+}
+
+// Ten thousand line breaks in 40 KB of reply once cost 3.35 GB of caption
+// picture, and a long caption or label ran over the buttons and out of the
+// frame. Now each keeps the lines that fit its box, and the buttons show as
+// with a short caption.
+TEST(TitleAnnouncement, ALongCaptionOrLabelShowsTheLinesThatFitItsBox) {
+  struct Seen {
+    std::string caption;
+    int ink = 0;  // dark caption pixels inside its box
+    bool inside = false;
+    std::vector<engine::Rgba8> button;  // across the middle of the first button
+  };
+  auto shown = [](const std::string& caption, const std::string& label) {
+    TitleFixture t(WithRemote({{"CommonDialog_contents",
+                                nlohmann::json{{"isDisplay", true}, {"caption", caption}, {"button1Text", label}}.dump()}}));
+    t.Launch();
+    Seen seen;
+    if (!t.Active("CanvasCommonDialog")) return seen;
+    auto& rs = engine::RenderSystem::Of(t.world());
+    rs.Render(*rs.offscreen());
+    engine::Renderer& r = *rs.offscreen();
+    auto box = [&](const char* path) {
+      return engine::RectTransform::Of(*t.FindPath(std::string("CanvasCommonDialog/CommonDialog/Frame/") + path))
+          ->GetScreenCorners();
+    };
+    auto text = [&](const char* path) {
+      return t.FindPath(std::string("CanvasCommonDialog/CommonDialog/Frame/") + path)->GetComponent<engine::Text>();
+    };
+    seen.caption = text("Caption")->text;
+    const auto c = box("Caption");
+    seen.inside = true;
+    for (const char* path : {"Caption", "1Button/Button/Text"}) {
+      const auto corners = box(path);
+      const auto& picture = text(path)->renderedTexture();
+      seen.inside &= picture && picture->height() <= int(std::ceil(corners[1].y - corners[0].y));
+    }
+    for (int y = int(c[0].y); y < int(c[1].y); y += 2)
+      for (int x = int(c[0].x); x < int(c[2].x); x += 2) {
+        engine::Rgba8 p = r.ReadPixel(x, y);
+        seen.ink += p.r < 120 && p.g < 120 && p.b < 120;
+      }
+    const auto b = box("1Button/Button");
+    for (float f : {0.02f, 0.5f, 0.98f})
+      for (float g : {0.05f, 0.95f})
+        seen.button.push_back(r.ReadPixel(int(b[0].x + (b[2].x - b[0].x) * f), int(b[0].y + (b[1].y - b[0].y) * g)));
+    return seen;
+  };
+  std::string breaks;
+  for (int i = 0; i < 10000; ++i) breaks += "a\n";
+  std::string wrapping;
+  for (int i = 0; i < 40; ++i) wrapping += "あたらしい くるまが ふえました！";
+  const Seen plain = shown("a\na\na", "OK");
+  ASSERT_TRUE(plain.inside);
+  struct Case {
+    const char* name;
+    std::string caption, label;
+  };
+  for (const Case& c : {Case{"10000 line breaks", breaks, "OK"}, Case{"a caption that wraps 30 times", wrapping, "OK"},
+                        Case{"a label that wraps", "a", std::string(Record::kMaxButtonTextCharacters / 2, 'W')}}) {
+    SCOPED_TRACE(c.name);
+    const Seen seen = shown(c.caption, c.label);
+    EXPECT_TRUE(seen.inside) << "each picture within its box";
+    EXPECT_EQ(seen.button, plain.button) << "nothing covers the button's edges";
+    if (c.caption.size() > 1) {
+      EXPECT_GT(seen.ink, 2 * plain.ink) << "the box is filled with its first lines";
+    }
+  }
+  EXPECT_EQ(shown(breaks, "OK").caption, breaks.substr(0, 2 * Record::kMaxCaptionLines - 1));
 }
 
 TEST(TitleAnnouncement, ATextThatArrivesAfterTheFirstFrameIsStillOfferedOnThatVisit) {
