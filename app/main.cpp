@@ -165,7 +165,7 @@ std::optional<Session> SetUp(const Options& o) {
 // The loop: input, step, present, the screenshot, the end conditions.
 int Run(const Options& o, Session& s) {
   engine::World& world = *s.world;
-  Kavuri::Pondra::GameManager::testMode = o.testMode;
+  Kavuri::Pondra::GameManager::testMode.In(world) = o.testMode;
   Kavuri::Pondra::RegisterGame(world);
   Kavuri::Pondra::LaunchGame(world, {o.startScene});
 

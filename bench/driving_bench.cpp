@@ -25,7 +25,7 @@ namespace {
 
 // A world with the driving scene running: cars on their tracks, markers on.
 std::unique_ptr<engine::World> DrivingWorld(bool chase, int width = 540, int height = 960) {
-  engine::Log::SetEnabled(false);
+  engine::Log::SetEcho(false);
   engine::WorldConfig config;
   config.assets = engine::Assets(
       {std::filesystem::path(PONDRA_SOURCE_DIR) / "assets", std::filesystem::path(PONDRA_BUILD_DIR) / "assets"});

@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcli11-dev libstb-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  fonts-vlgothic
+  fonts-vlgothic fonts-dejavu-core
 )
 [ $# -gt 0 ] && packages=("$@")
 missing=()

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-serve}"
 
-packages=(emscripten node-acorn chromium cmake ninja-build nlohmann-json3-dev python3-fonttools python3-brotli fonts-vlgothic opus-tools librsvg2-bin pngquant)
+packages=(emscripten node-acorn chromium cmake ninja-build nlohmann-json3-dev python3-fonttools python3-brotli fonts-vlgothic fonts-dejavu-core opus-tools librsvg2-bin pngquant)
 command -v node >/dev/null || packages+=(nodejs npm)
 scripts/setup.sh "${packages[@]}"
 

@@ -23,6 +23,9 @@ nlohmann::json Point(const engine::PageFit& fit, Vec2 screen) {
 
 nlohmann::json ProbePage(engine::World& world, const engine::PageFit& fit) {
   nlohmann::json out;
+  // The game's own clock (the sum of its frames' clamped steps) and frame count.
+  out["time"] = world.time().unscaledTime;
+  out["frame"] = world.time().frameCount;
   out["scenes"] = nlohmann::json::array();
   for (engine::Scene* scene : world.loadedScenes()) out["scenes"].push_back(scene->name());
 

@@ -1,7 +1,8 @@
 // What the page's script may ask the running game: where the things a
 // finger can press are now, in CSS pixels of the page, so that a test in a
 // real browser plays the game with real touches. Answers are JSON:
-//   {"scenes": [...], "buttons": [{"name", "x", "y"}], "ad": {"shown", "close"},
+//   {"time": real seconds of the game's clock, "frame": frames stepped,
+//    "scenes": [...], "buttons": [{"name", "x", "y"}], "ad": {"shown", "close"},
 //    "matching": {"clearing", "items": [{"type", "x", "y", "target": {"x", "y"}}]},
 //    "cars": [{"x", "y"}]}
 // listing only what a press would reach. Browser build only.

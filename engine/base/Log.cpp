@@ -1,4 +1,5 @@
-// Engine log implementation: a switch, an optional stderr echo and listeners.
+// Engine log implementation: a switch per thread's world, an optional stderr
+// echo and listeners.
 #include "engine/base/Log.h"
 
 #include <cstdio>
@@ -8,7 +9,7 @@ namespace engine {
 namespace {
 struct LogState {
   std::mutex mutex;
-  bool enabled = true;
+  Log::Switch processSwitch;
   bool echo = true;
   int nextId = 1;
   std::vector<std::pair<int, Log::Listener>> listeners;
@@ -17,6 +18,10 @@ LogState& State() {
   static LogState state;
   return state;
 }
+// Shared with the world that owns it: a thread still bound to a world that
+// has gone reads a switch that is still there.
+thread_local std::shared_ptr<Log::Switch> tSwitch;
+Log::Switch& ThisThreadsSwitch() { return tSwitch ? *tSwitch : State().processSwitch; }
 }  // namespace
 
 const char* ToString(LogLevel level) {
@@ -31,10 +36,9 @@ const char* ToString(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view text) {
   auto& s = State();
   std::vector<std::pair<int, Listener>> listeners;
-  bool shown;
+  const bool shown = ThisThreadsSwitch().enabled;
   {
     std::lock_guard lock(s.mutex);
-    shown = s.enabled;
     if (shown && s.echo) {
       std::fprintf(stderr, "[%s] %.*s\n", ToString(level), int(text.size()), text.data());
     }
@@ -43,14 +47,9 @@ void Log::Write(LogLevel level, std::string_view text) {
   for (auto& [id, l] : listeners) l(level, text, shown);
 }
 
-void Log::SetEnabled(bool enabled) {
-  std::lock_guard lock(State().mutex);
-  State().enabled = enabled;
-}
-bool Log::Enabled() {
-  std::lock_guard lock(State().mutex);
-  return State().enabled;
-}
+void Log::SetEnabled(bool enabled) { ThisThreadsSwitch().enabled = enabled; }
+bool Log::Enabled() { return ThisThreadsSwitch().enabled; }
+void Log::UseSwitch(std::shared_ptr<Switch> s) { tSwitch = std::move(s); }
 void Log::SetEcho(bool echo) {
   std::lock_guard lock(State().mutex);
   State().echo = echo;

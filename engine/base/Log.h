@@ -2,7 +2,9 @@
 // also handed to the listeners (the trace file, test capture) with whether the
 // switch let it show, so tools can see lines the player never would.
 #pragma once
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +24,19 @@ public:
   static void Error(std::string_view text) { Write(LogLevel::Error, text); }
   static void Write(LogLevel level, std::string_view text);
 
-  // The one switch ("logger enabled"); on by default.
+  // The switch ("logger enabled"), on by default. Each world has one of its
+  // own (World puts it in place for the code it runs, see UseSwitch): these
+  // reach the switch of this thread's world, else the process's, which
+  // covers threads of no world.
   static void SetEnabled(bool enabled);
   static bool Enabled();
+
+  // One switch of the log; a line shows when its thread's switch is on.
+  struct Switch {
+    std::atomic<bool> enabled{true};
+  };
+  // Makes `s` this thread's switch (null: the process's).
+  static void UseSwitch(std::shared_ptr<Switch> s);
 
   // Whether shown lines are printed to stderr (on by default; tests turn it off).
   static void SetEcho(bool echo);

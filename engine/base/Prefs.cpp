@@ -64,6 +64,35 @@ std::optional<float> FloatFromJson(const nlohmann::json& j) {
   return std::nullopt;
 }
 
+std::optional<int> IntFromJson(const nlohmann::json& j) {
+  bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <= unsigned(INT_MAX)
+              : j.is_number_integer() && j.get<long long>() >= INT_MIN && j.get<long long>() <= INT_MAX;
+  return fits ? std::optional<int>(int(j.get<long long>())) : std::nullopt;
+}
+
+std::optional<std::string> StringFromJson(const nlohmann::json& j) {
+  return j.is_string() ? std::optional<std::string>(j.get<std::string>()) : std::nullopt;
+}
+
+// Reads the section `name` of the file's object into `into`, each value
+// through `convert`; a missing section is empty. The problem, if any: the
+// section is no object, or an entry has a value of another type or a key that
+// an earlier section holds.
+template <class Map, class Convert>
+std::optional<std::string> ReadSection(const nlohmann::json& root, const char* name, const PrefSections& sections,
+                                       Map& into, Convert convert) {
+  auto it = root.find(name);
+  if (it == root.end()) return std::nullopt;
+  if (!it->is_object()) return std::string("\"") + name + "\" is not an object";
+  for (auto& [key, v] : it->items()) {
+    auto value = convert(v);
+    bool taken = sections.ints.count(key) || sections.floats.count(key) || sections.strings.count(key);
+    if (!value || taken) return std::string("\"") + name + "\" entry \"" + key + "\" has the wrong type";
+    into.emplace(key, std::move(*value));
+  }
+  return std::nullopt;
+}
+
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -114,6 +143,27 @@ void RemoveStaleTemporaries(const fs::path& file) {
 
 }  // namespace
 
+PrefParse ParsePrefText(std::string_view text, std::size_t maxKeys) {
+  auto refuse = [](std::string problem) { return PrefParse{std::nullopt, std::move(problem)}; };
+  // The JSON reader takes a NUL byte for the end of its input and would drop
+  // whatever follows it without a word.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos)
+    return refuse("a NUL byte at offset " + std::to_string(nul) + " (bytes after the end of the JSON object)");
+  std::string why;
+  std::optional<nlohmann::json> parsed = ParseBoundedJson(text, &why);
+  if (!parsed) return refuse(std::move(why));
+  const nlohmann::json& root = *parsed;
+  if (!root.is_object()) return refuse("not a JSON object");
+
+  PrefSections out;
+  if (auto problem = ReadSection(root, "ints", out, out.ints, IntFromJson)) return refuse(*problem);
+  if (auto problem = ReadSection(root, "floats", out, out.floats, FloatFromJson)) return refuse(*problem);
+  if (auto problem = ReadSection(root, "strings", out, out.strings, StringFromJson)) return refuse(*problem);
+  if (out.keyCount() > maxKeys)
+    return refuse("more keys than the limit of " + std::to_string(maxKeys) + " (" + std::to_string(out.keyCount()) + ")");
+  return {std::move(out), {}};
+}
+
 PrefStore::PrefStore(fs::path file, PrefLimits limits) : file_(std::move(file)), limits_(limits) { Load(); }
 
 bool PrefStore::Load() {
@@ -128,71 +178,18 @@ bool PrefStore::Load() {
   std::string text = std::move(read.bytes);
   std::string problem = read.status == FileStatus::Unreadable ? "unreadable (" + read.problem + ")" : read.problem;
 
-  // The JSON reader takes a NUL byte for the end of its input and would drop
-  // whatever follows it without a word.
   if (problem.empty()) {
-    if (auto nul = text.find('\0'); nul != std::string::npos)
-      problem = "a NUL byte at offset " + std::to_string(nul) + " (bytes after the end of the JSON object)";
-  }
-
-  if (problem.empty()) {
-    std::optional<nlohmann::json> parsed = ParseBoundedJson(text, &problem);  // `problem` says why not
-    if (parsed && !parsed->is_object()) {
-      problem = "not a JSON object";
-    } else if (parsed) {
-      const nlohmann::json& root = *parsed;
-      auto section = [&](const char* name) -> const nlohmann::json* {
-        auto it = root.find(name);
-        if (it == root.end()) return nullptr;
-        if (!it->is_object()) {
-          problem = std::string("\"") + name + "\" is not an object";
-          return nullptr;
-        }
-        return &*it;
-      };
-      auto wrong = [&](const char* name, const std::string& key) {
-        problem = std::string("\"") + name + "\" entry \"" + key + "\" has the wrong type";
-      };
-      if (auto* ints = section("ints")) {
-        for (auto& [key, v] : ints->items()) {
-          bool fits = v.is_number_unsigned() ? v.get<unsigned long long>() <= unsigned(INT_MAX)
-                      : v.is_number_integer() && v.get<long long>() >= INT_MIN && v.get<long long>() <= INT_MAX;
-          if (!fits) {
-            wrong("ints", key);
-            break;
-          }
-          ints_.emplace(key, int(v.get<long long>()));
-        }
-      }
-      if (auto* floats = problem.empty() ? section("floats") : nullptr) {
-        for (auto& [key, v] : floats->items()) {
-          auto f = FloatFromJson(v);
-          if (!f || ints_.count(key)) {
-            wrong("floats", key);
-            break;
-          }
-          floats_.emplace(key, *f);
-        }
-      }
-      if (auto* strings = problem.empty() ? section("strings") : nullptr) {
-        for (auto& [key, v] : strings->items()) {
-          if (!v.is_string() || ints_.count(key) || floats_.count(key)) {
-            wrong("strings", key);
-            break;
-          }
-          strings_.emplace(key, v.get<std::string>());
-        }
-      }
-      if (problem.empty() && keyCount() > limits_.maxKeys)
-        problem = "more keys than the limit of " + std::to_string(limits_.maxKeys) + " (" + std::to_string(keyCount()) + ")";
+    PrefParse parsed = ParsePrefText(text, limits_.maxKeys);
+    if (parsed.sections) {
+      ints_ = std::move(parsed.sections->ints);
+      floats_ = std::move(parsed.sections->floats);
+      strings_ = std::move(parsed.sections->strings);
+      return true;
     }
+    problem = std::move(parsed.problem);
   }
 
-  if (problem.empty()) return true;
-
-  ints_.clear();
-  floats_.clear();
-  strings_.clear();
+  // The store stays empty; the file goes aside, for whoever wants to look.
   fs::path aside = CorruptName(file_);
   int moved = ::rename(file_.c_str(), aside.c_str());
   int err = errno;

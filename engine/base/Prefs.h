@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,28 @@ struct PrefLimits {
   std::size_t maxKeys = 100000;
   std::uintmax_t maxFileBytes = 32u << 20;  // bytes of prefs.json
 };
+
+// The three typed sections of a preference file.
+struct PrefSections {
+  std::map<std::string, int, std::less<>> ints;
+  std::map<std::string, float, std::less<>> floats;
+  std::map<std::string, std::string, std::less<>> strings;
+  std::size_t keyCount() const { return ints.size() + floats.size() + strings.size(); }
+};
+
+// What a preference file's text holds: its sections, or why the text cannot
+// be used ("not valid JSON", "nested deeper than the limit of 64 levels",
+// "\"ints\" entry \"k\" has the wrong type", "more keys than the limit of
+// N (M)", ...).
+struct PrefParse {
+  std::optional<PrefSections> sections;
+  std::string problem;  // set when sections is empty
+};
+
+// Reads the text of a preference file, touching nothing else. A key stands
+// in one section only; ints fit in 32 bits; floats are numbers or "NaN",
+// "Infinity", "-Infinity".
+PrefParse ParsePrefText(std::string_view text, std::size_t maxKeys);
 
 class PrefStore {
 public:

@@ -32,7 +32,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     world.DetachFromScene(owner_);
   }
   parent_ = parent;
-  GameObject::HierarchyChanged();
+  owner_->HierarchyChanged();
   if (parent_) {
     parent_->children_.push_back(this);
     // The subtree follows the parent's scene.
@@ -149,7 +149,8 @@ void Transform::LookAt(Vec3 worldTarget, Vec3 up) {
 // --------------------------------------------------------------- GameObject
 
 GameObject::GameObject(World& world, std::string name)
-    : world_(&world), name_(std::move(name)), life_(std::make_shared<const int>(0)) {}
+    : world_(&world), hierarchyEpoch_(&world.hierarchyEpoch_), name_(std::move(name)),
+      life_(std::make_shared<const int>(0)) {}
 
 GameObject::~GameObject() = default;
 
@@ -159,10 +160,10 @@ bool GameObject::RefreshActive() const {
   bool active = activeSelf_;
   if (active && transform_.parent_) {
     const GameObject* p = transform_.parent_->owner_;
-    active = p->activeEpoch_ == hierarchyEpoch_ ? p->activeCached_ : p->RefreshActive();
+    active = p->activeEpoch_ == *hierarchyEpoch_ ? p->activeCached_ : p->RefreshActive();
   }
   activeCached_ = active;
-  activeEpoch_ = hierarchyEpoch_;
+  activeEpoch_ = *hierarchyEpoch_;
   return active;
 }
 

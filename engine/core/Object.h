@@ -124,7 +124,7 @@ public:
   // frame by every system, and change rarely.
   bool activeInHierarchy() const {
     if (destroyed_) return false;
-    return activeEpoch_ == hierarchyEpoch_ ? activeCached_ : RefreshActive();
+    return activeEpoch_ == *hierarchyEpoch_ ? activeCached_ : RefreshActive();
   }
   void SetActive(bool active);
 
@@ -163,12 +163,13 @@ private:
   void AttachComponent(std::unique_ptr<Component> c,
                        std::unique_ptr<Component> (*cloner)(const Component&));
   bool RefreshActive() const;
-  // Any change of an active flag or a parent anywhere makes every cached
-  // active-in-hierarchy flag stale; each is worked out again when next read.
-  static void HierarchyChanged() { ++hierarchyEpoch_; }
-  static inline uint64_t hierarchyEpoch_ = 1;
+  // Any change of an active flag or a parent anywhere in the world makes
+  // every cached active-in-hierarchy flag of that world stale; each is worked
+  // out again when next read.
+  void HierarchyChanged() { ++*hierarchyEpoch_; }
 
   World* world_;
+  uint64_t* hierarchyEpoch_;  // the world's count of hierarchy changes
   Scene* scene_ = nullptr;
   std::string name_;
   Transform transform_{this};

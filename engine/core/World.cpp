@@ -16,6 +16,7 @@ namespace {
 // thread logs for: per thread, so that worlds side by side never meet.
 thread_local World* tCurrent = nullptr;
 thread_local World* tBound = nullptr;
+thread_local World* tLogOwner = nullptr;  // the world whose log switch this thread uses
 
 PrefLimits PrefLimitsOf(const Settings& s) {
   PrefLimits limits;
@@ -83,7 +84,7 @@ World::World(WorldConfig config)
   persistent_->name_ = "DontDestroyOnLoad";
   persistent_->loaded_ = true;
   persistent_->handle_ = -1;
-  if (!tCurrent) tCurrent = this;
+  if (!tCurrent) SetThreadWorlds(this, tBound);
   logListener_ = Log::AddListener([this](LogLevel level, std::string_view text, bool shown) {
     bool onMainThread = std::this_thread::get_id() == mainThreadId_;
     // The line's world: the one its thread is bound to, else the one that
@@ -112,14 +113,25 @@ World::~World() {
   // Services go in reverse order of creation.
   services_.clear();
   while (!serviceOrder_.empty()) serviceOrder_.pop_back();
-  if (tCurrent == this) tCurrent = nullptr;
+  if (tCurrent == this || tBound == this)
+    SetThreadWorlds(tCurrent == this ? nullptr : tCurrent, tBound == this ? nullptr : tBound);
+}
+
+void World::SetThreadWorlds(World* current, World* bound) {
+  tCurrent = current;
+  tBound = bound;
+  // Hooks nest scopes of one world: the switch changes only with its owner.
+  World* owner = bound ? bound : current;
+  if (owner == tLogOwner) return;
+  tLogOwner = owner;
+  Log::UseSwitch(owner ? owner->logSwitch_ : nullptr);
 }
 
 World* World::Current() { return tCurrent; }
-void World::MakeCurrent() { tCurrent = this; }
-World::Scope::Scope(World& world) : previous_(tCurrent) { tCurrent = &world; }
-World::Scope::~Scope() { tCurrent = previous_; }
-void World::BindThisThread(World* world) { tBound = world; }
+void World::MakeCurrent() { SetThreadWorlds(this, tBound); }
+World::Scope::Scope(World& world) : previous_(tCurrent) { SetThreadWorlds(&world, tBound); }
+World::Scope::~Scope() { SetThreadWorlds(previous_, tBound); }
+void World::BindThisThread(World* world) { SetThreadWorlds(tCurrent, world); }
 
 float World::RandomRange(float min, float max) {
   std::uniform_real_distribution<float> d(min, max);

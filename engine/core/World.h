@@ -9,6 +9,7 @@
 #pragma once
 #include "engine/base/Assets.h"
 #include "engine/base/Device.h"
+#include "engine/base/Log.h"
 #include "engine/base/MainThread.h"
 #include "engine/base/Prefs.h"
 #include "engine/base/Settings.h"
@@ -34,6 +35,8 @@
 namespace engine {
 
 class TweenManager;
+template <class T>
+class WorldLocal;
 
 class Scene {
 public:
@@ -95,10 +98,12 @@ public:
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world that this thread runs now, for the game's static accessors:
-  // the world inside its Step, scene loads, instantiation, pause and quit,
-  // else the one last made current on this thread.
-  // Each thread has its own, so worlds on two threads never meet.
+  // The world that this thread runs now, for the game's static accessors
+  // (WorldLocal) and the log's switch: the world inside its Step, scene
+  // loads, instantiation, component hooks, pause and quit, else the one last
+  // made current on this thread (a new world makes itself current on a thread
+  // that has none). Each thread has its own, so worlds on two threads never
+  // meet; a world that ends stops being current.
   static World* Current();
   void MakeCurrent();
   // Makes a world current for a stretch of code and restores the previous.
@@ -113,7 +118,8 @@ public:
     World* previous_;
   };
   // Log lines of a background thread go to the worlds that have none bound
-  // to it; a thread that works for one world binds itself to it.
+  // to it; a thread that works for one world binds itself to it (its lines
+  // then also show by that world's log switch).
   static void BindThisThread(World* world);
 
   // ---- clocks and the frame ----
@@ -247,6 +253,19 @@ private:
   friend class GameObject;
   friend class Transform;
   friend struct Task::promise_type::WaitAwaiter;
+  template <class T>
+  friend class WorldLocal;
+
+  // Sets this thread's current and bound worlds and puts the log switch of
+  // the one its lines belong to in place.
+  static void SetThreadWorlds(World* current, World* bound);
+  // This world's value of a WorldLocal (the key), made from `initial` on first use.
+  template <class T>
+  T& Local(const void* key, const T& initial) {
+    auto& slot = locals_[key];
+    if (!slot) slot = std::make_shared<T>(initial);
+    return *static_cast<T*>(slot.get());
+  }
 
   void AttachToScene(GameObject* object, Scene* scene);
   void DetachFromScene(GameObject* object);
@@ -311,6 +330,9 @@ private:
   bool quitRequested_ = false;
   std::mutex traceMutex_;
   int logListener_ = 0;
+  std::shared_ptr<Log::Switch> logSwitch_ = std::make_shared<Log::Switch>();
+  std::unordered_map<const void*, std::shared_ptr<void>> locals_;  // WorldLocal values, main thread only
+  std::uint64_t hierarchyEpoch_ = 1;  // see GameObject::HierarchyChanged
   TaskRecord* currentTask_ = nullptr;
   std::thread::id mainThreadId_ = std::this_thread::get_id();
   // Clocks kept as whole 1/60 s frames plus the rest, so that fixed steps

@@ -9,6 +9,7 @@
 #include "game/core/PlaySceneController.h"
 #include "game/core/ScreenLayer.h"
 #include "game/core/SoundManager.h"
+#include "game/core/Vehicles.h"
 #include "game/services/FirebaseRemoteConfigVariables.h"
 
 #include <algorithm>
@@ -35,7 +36,7 @@ void GameManager::Awake() {
   world.tweens().SetDefaultAutoKill(true);
   world.tweens().SetAutoPlay(engine::AutoPlay::TweenersOnly);
   world.time().targetFrameRate = 60;
-  Log::SetEnabled(testMode);
+  Log::SetEnabled(testMode.In(world));  // this world's switch
   world.screenNeverSleeps = true;
   world.multiTouchEnabled = false;
   const auto& device = world.device();
@@ -101,7 +102,7 @@ Task GameManager::LoadSceneTask() {
       std::string id;
     };
     std::vector<Keyed> ids;
-    for (int i = 1; i <= 22; ++i) {
+    for (int i = 1; i <= kVehicleCount; ++i) {
       auto& rng = world().random();
       unsigned long long hi = rng(), lo = rng();
       ids.push_back({hi, lo, std::to_string(i)});

@@ -33,7 +33,8 @@ public:
   static constexpr const char* prefKeySEOn = "prefKeySEOn";
 
   // Switches the engine log on at creation; nothing in the game sets it.
-  static inline bool& testMode = gameTestMode;
+  // Each world has its own.
+  static inline engine::WorldLocal<bool>& testMode = gameTestMode;
 
   // Scene-set.
   engine::Ref<engine::Camera> firstCamera;

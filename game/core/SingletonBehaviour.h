@@ -1,22 +1,30 @@
-// Base of a scene component with one live instance, reached through the
-// static Instance(); a duplicate removes itself (and its object) on creation.
+// Base of a scene component with one live instance in each world, reached
+// through the static Instance(); a duplicate removes itself (and its object)
+// on creation.
 #pragma once
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldLocal.h"
 
 #include <string>
 
 template <class T>
 class SingletonBehaviour : public engine::Component {
 public:
-  // The live instance, searched in the loaded scenes when none is cached;
-  // logs an error on every lookup that finds nothing.
+  // The live instance of the current world (see engine::World::Current).
   static T* Instance() {
-    if (T* cached = instance.get()) return cached;
     engine::World* world = engine::World::Current();
-    instance = world ? world->FindObjectOfType<T>() : nullptr;
-    if (!instance) engine::Log::Error(engine::TypeNameOf<T>() + " をアタッチしているGameObjectはありません");
-    return instance.get();
+    if (world) return InstanceIn(*world);
+    LogMissing();
+    return nullptr;
+  }
+  // The live instance of `world`, searched in its loaded scenes when none is
+  // cached; logs an error on every lookup that finds nothing.
+  static T* InstanceIn(engine::World& world) {
+    engine::Ref<T>& cached = instance.In(world);
+    if (!cached) cached = world.FindObjectOfType<T>();
+    if (!cached) LogMissing();
+    return cached.get();
   }
 
   // Scene-set: keep the instance's object across scene changes.
@@ -26,7 +34,7 @@ protected:
   SingletonBehaviour() = default;
 
   void Awake() override {
-    T* survivor = Instance();
+    T* survivor = InstanceIn(world());
     if (survivor != static_cast<engine::Component*>(this)) {
       world().Destroy(static_cast<engine::Component*>(this));
       world().Destroy(gameObject());
@@ -40,5 +48,7 @@ protected:
   }
 
 private:
-  static inline engine::Ref<T> instance;
+  static void LogMissing() { engine::Log::Error(engine::TypeNameOf<T>() + " をアタッチしているGameObjectはありません"); }
+
+  static inline engine::WorldLocal<engine::Ref<T>> instance;
 };

@@ -56,7 +56,7 @@ void SoundManager::playBGM(const std::string& id, float delay) {
   if (source->clip() == clip && source->isPlaying()) return;
   source->SetClip(clip);
   source->SetLoop(true);
-  source->SetVolume(normalVolume);
+  source->SetVolume(normalVolume.In(world()));
   // On the audio clock, so the game's time scale does not stretch the wait.
   auto* audio = world().Get<engine::AudioSystem>();
   double at = (audio ? audio->dspTime() : 0.0) + double(delay);

@@ -9,6 +9,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
+#include "engine/core/WorldLocal.h"
 
 #include <string>
 #include <unordered_map>
@@ -29,8 +30,9 @@ public:
     engine::AudioClipPtr clip;
   };
 
-  static inline float normalVolume = 0.4f;  // every music track
-  static inline float quietVolume = 0.1f;   // a lower music volume that nothing applies
+  // Each world has its own.
+  static inline engine::WorldLocal<float> normalVolume{0.4f};  // every music track
+  static inline engine::WorldLocal<float> quietVolume{0.1f};   // a lower music volume that nothing applies
 
   // The manager's own switch for effects (scene-set; the game never changes it).
   bool isSEOn = true;

@@ -7,6 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/world2d/ParticleBurst.h"
 #include "game/core/GameManager.h"
+#include "game/core/Vehicles.h"
 #include "game/matching/Draggable.h"
 #include "game/matching/MatchingItem.h"
 #include "game/matching/ShapeSnapTarget.h"
@@ -26,7 +27,6 @@ using engine::WaitSeconds;
 
 namespace {
 constexpr int kSilhouetteColorCount = 6;
-constexpr int kCarIdCount = 22;  // the car ids "1" to "22"
 
 std::vector<engine::GameObject*> ChildrenOf(engine::GameObject& parent) {
   std::vector<engine::GameObject*> out;
@@ -236,7 +236,7 @@ void MatchingController::HandOnCarIds() {
     if (item) ids.push_back(item->type);
   }
   // A set of fewer than three pieces still hands on three distinct vehicles.
-  for (int id = world().RandomRangeInt(0, kCarIdCount); int(ids.size()) < kCarsHandedOn; id = (id + 1) % kCarIdCount) {
+  for (int id = world().RandomRangeInt(0, kVehicleCount); int(ids.size()) < kCarsHandedOn; id = (id + 1) % kVehicleCount) {
     std::string s = std::to_string(id + 1);
     if (std::find(ids.begin(), ids.end(), s) == ids.end()) ids.push_back(s);
   }

@@ -27,6 +27,7 @@
 #include "engine/world3d/SplineFollower.h"
 #include "engine/world3d/VirtualCamera.h"
 #include "game/core/GameManager.h"
+#include "game/core/Vehicles.h"
 #include "game/driving/Car.h"
 #include "game/driving/CircleAnime.h"
 #include "game/driving/DrivingController.h"
@@ -253,7 +254,7 @@ struct Vehicle {
 };
 
 // Sizes and speeds of the 22 vehicles, by car id.
-const Vehicle kVehicles[22] = {
+const Vehicle kVehicles[kVehicleCount] = {
     {Car::SIZE::S, 1.5f, 2.2f}, {Car::SIZE::S, 1.5f, 2.3f}, {Car::SIZE::S, 1.6f, 2.5f}, {Car::SIZE::M, 1.8f, 2.3f},
     {Car::SIZE::L, 2.3f, 2.0f}, {Car::SIZE::L, 2.5f, 1.8f}, {Car::SIZE::M, 2.0f, 1.9f}, {Car::SIZE::L, 2.3f, 1.7f},
     {Car::SIZE::L, 2.1f, 1.8f}, {Car::SIZE::L, 2.4f, 1.7f}, {Car::SIZE::L, 2.2f, 1.7f}, {Car::SIZE::L, 1.9f, 1.4f},
@@ -320,7 +321,7 @@ UguiCanvasConfirm* BuildConfirm(engine::World& world, engine::Camera* uiCamera) 
 }  // namespace
 
 void RegisterCarTemplates(engine::World& world) {
-  for (int id = 1; id <= 22; ++id)
+  for (int id = 1; id <= kVehicleCount; ++id)
     world.RegisterTemplate("Car" + std::to_string(id), [id](engine::World& w, engine::GameObject& root) { BuildCar(w, root, id); });
 }
 
@@ -399,7 +400,7 @@ void BuildDrivingScene(engine::World& world, engine::Scene&) {
 
   engine::GameObject* controllerObject = world.CreateObject("DrivingController");
   auto* controller = controllerObject->AddComponent<DrivingController>();
-  for (int id = 1; id <= 22; ++id) controller->carTemplates.push_back({std::to_string(id), "Car" + std::to_string(id)});
+  for (int id = 1; id <= kVehicleCount; ++id) controller->carTemplates.push_back({std::to_string(id), "Car" + std::to_string(id)});
   controller->canvas = canvasObject->GetComponent<engine::Canvas>();
   controller->canvasConfirm = confirm;
   controller->orthoCameraGO = orthoObject;
@@ -417,7 +418,7 @@ void BuildDrivingScene(engine::World& world, engine::Scene&) {
 
   // The developer's screenshot and vehicle preview keys.
   auto* tool = world.CreateObject("ScreenShot")->AddComponent<ScreenShot>();
-  for (int id = 1; id <= 22; ++id) tool->templates.push_back("Car" + std::to_string(id));
+  for (int id = 1; id <= kVehicleCount; ++id) tool->templates.push_back("Car" + std::to_string(id));
 }
 
 }  // namespace Kavuri::Pondra

@@ -102,13 +102,13 @@ engine::Camera* WorldCamera(engine::World& world, const std::string& name, float
 }
 
 std::shared_ptr<engine::Font> EnglishFont() {
-  // Opened once: every English label of every scene shares it.
+  // Opened once: every English label of every scene shares it. One file
+  // (fonts-dejavu-core, which scripts/setup.sh installs), never the first of
+  // whatever fonts a machine has, so that the labels look and measure the
+  // same everywhere, in the browser too (web/CMakeLists.txt bundles it).
   static const std::shared_ptr<engine::Font> font = [] {
-    static const char* candidates[] = {"/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf",
-                                       "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-    for (const char* file : candidates)
-      if (engine::Font::Available(file)) return engine::Font::Load(file);
-    return std::shared_ptr<engine::Font>();
+    constexpr const char* kFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    return engine::Font::Available(kFile) ? engine::Font::Load(kFile) : std::shared_ptr<engine::Font>();
   }();
   return font;
 }

@@ -70,11 +70,12 @@ std::string FirebaseAnalyticsUtility::FloatText(float value) {
 }
 
 void FirebaseAnalyticsUtility::Awake() {
-  if (_instance && _instance.get() != this) {
+  auto& registered = _instance.In(world());
+  if (registered && registered.get() != this) {
     world().Destroy(gameObject());
     return;
   }
-  _instance = this;
+  registered = this;
   world().DontDestroyOnLoad(gameObject());
   resumeDateTimeUTC = UtcNow();
 }

@@ -4,6 +4,7 @@
 // tracking dialog; keeps the first launch time and the accumulated play time.
 #pragma once
 #include "engine/core/Object.h"
+#include "engine/core/WorldLocal.h"
 #include "engine/net/WallClock.h"
 
 #include <cstdint>
@@ -22,8 +23,9 @@ public:
   static constexpr const char* prefKeyFirstBootDateTimeUTCStr = "prefKeyFirstBootDateTimeUTCStr";
   static constexpr const char* prefKeyPlayTimeSeconds = "prefKeyPlayTimeSeconds";
 
-  // The single live instance, or nothing before the start-up hook made it.
-  static FirebaseAnalyticsUtility* Instance() { return _instance.get(); }
+  // The current world's single live instance, or nothing before the
+  // start-up hook made it.
+  static FirebaseAnalyticsUtility* Instance() { return _instance.Get().get(); }
 
   // Start of the current foreground stretch (UTC).
   engine::WallClock::TimePoint resumeDateTimeUTC{};
@@ -58,7 +60,7 @@ private:
   engine::WallClock::TimePoint UtcNow() const;
   engine::AnalyticsClient& analytics() const;
 
-  static inline engine::Ref<FirebaseAnalyticsUtility> _instance;
+  static inline engine::WorldLocal<engine::Ref<FirebaseAnalyticsUtility>> _instance;
 };
 
 }  // namespace Kavuri::Helper::Firebase

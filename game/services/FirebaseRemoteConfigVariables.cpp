@@ -36,7 +36,7 @@ struct FirebaseRemoteConfigVariables::Guard {
 };
 
 FirebaseRemoteConfigVariables::FirebaseRemoteConfigVariables()
-    : isDebugBuild(Kavuri::Pondra::gameTestMode),
+    : isDebugBuild(Kavuri::Pondra::gameTestMode.Get()),  // the world being built
       KEY_Banner_on("Banner_on"),
       KEY_Banner_adaptive("Banner_adaptive"),
       KEY_Banner_useTestId("Banner_useTestId"),
@@ -57,11 +57,12 @@ FirebaseRemoteConfigVariables::FirebaseRemoteConfigVariables()
       guard_(std::make_shared<Guard>()) {}
 
 void FirebaseRemoteConfigVariables::Awake() {
-  if (_instance && _instance.get() != this) {
+  auto& registered = _instance.In(world());
+  if (registered && registered.get() != this) {
     world().Destroy(gameObject());
     return;
   }
-  _instance = this;
+  registered = this;
   mainContext = &world().mainThread();
   world().DontDestroyOnLoad(gameObject());
   client_ = &engine::RemoteConfigClient::Of(world());

@@ -4,6 +4,7 @@
 // falls back to its default whenever the client cannot answer.
 #pragma once
 #include "engine/core/Object.h"
+#include "engine/core/WorldLocal.h"
 #include "engine/sdk/ServiceTask.h"
 
 #include <cstdint>
@@ -24,8 +25,9 @@ class FirebaseRemoteConfigVariables : public engine::Component {
 public:
   FirebaseRemoteConfigVariables();
 
-  // The single live instance, or nothing before the start-up hook made it.
-  static FirebaseRemoteConfigVariables* Instance() { return _instance.get(); }
+  // The current world's single live instance, or nothing before the
+  // start-up hook made it.
+  static FirebaseRemoteConfigVariables* Instance() { return _instance.Get().get(); }
 
   engine::MainThreadContext* mainContext = nullptr;
   bool isDebugBuild = false;
@@ -108,7 +110,7 @@ private:
   static constexpr std::int64_t kMaxSeconds = 366LL * 24 * 3600;
   static constexpr std::int64_t kMaxMinutes = 366LL * 24 * 60;
 
-  static inline engine::Ref<FirebaseRemoteConfigVariables> _instance;
+  static inline engine::WorldLocal<engine::Ref<FirebaseRemoteConfigVariables>> _instance;
   engine::RemoteConfigClient* client_ = nullptr;
   std::shared_ptr<Guard> guard_;
   mutable std::set<std::string> reportedOutOfRange_;

@@ -22,12 +22,12 @@ long long FieldsAsMs(std::tm fields, int millisecond) {
 
 void KavuriAccessLogger::BuildUrls(const std::string& baseUrl) {
   BASE_URL = baseUrl;
-  kPhoneAdFlagURL_JP = BASE_URL + "/apps_settings/ipn/ad/PondraJP";
-  kPhoneAdFlagURL_EN = BASE_URL + "/apps_settings/ipn/ad/PondraEN";
-  kPadAdFlagURL_JP = BASE_URL + "/apps_settings/ipa/ad/PondraPadJP";
-  kPadAdFlagURL_EN = BASE_URL + "/apps_settings/ipa/ad/PondraPadEN";
-  kAndroidAdFlagURL_JP = BASE_URL + "/apps_settings/and/ad/PondraJP";
-  kAndroidAdFlagURL_EN = BASE_URL + "/apps_settings/and/ad/PondraEN";
+  kPhoneAdFlagURL_JP = baseUrl + "/apps_settings/ipn/ad/PondraJP";
+  kPhoneAdFlagURL_EN = baseUrl + "/apps_settings/ipn/ad/PondraEN";
+  kPadAdFlagURL_JP = baseUrl + "/apps_settings/ipa/ad/PondraPadJP";
+  kPadAdFlagURL_EN = baseUrl + "/apps_settings/ipa/ad/PondraPadEN";
+  kAndroidAdFlagURL_JP = baseUrl + "/apps_settings/and/ad/PondraJP";
+  kAndroidAdFlagURL_EN = baseUrl + "/apps_settings/and/ad/PondraEN";
 }
 
 std::string KavuriAccessLogger::FormatLocalTime(engine::WallClock::TimePoint time) {
@@ -109,7 +109,7 @@ bool KavuriAccessLogger::checkInterval() {
 }
 
 engine::Task KavuriAccessLogger::_SendLog() {
-  std::string base = isJP() ? kAndroidAdFlagURL_JP : kAndroidAdFlagURL_EN;
+  std::string base = isJP() ? kAndroidAdFlagURL_JP.Get() : kAndroidAdFlagURL_EN.Get();
   std::string id, app, country;
   try {
     id = AccessLoggerPlatformUtility::AccesslogIdv2();

@@ -4,6 +4,7 @@
 #pragma once
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
+#include "engine/core/WorldLocal.h"
 #include "engine/net/WallClock.h"
 
 #include <optional>
@@ -20,14 +21,14 @@ public:
   static constexpr const char* prefKeySendLogInterval = "prefKeySendLogInterval";
 
   // The maker's web server (the build setting access_log.base_url) and the
-  // paths built on it when the component is created.
-  static inline std::string BASE_URL;
-  static inline std::string kPhoneAdFlagURL_JP;
-  static inline std::string kPhoneAdFlagURL_EN;
-  static inline std::string kPadAdFlagURL_JP;
-  static inline std::string kPadAdFlagURL_EN;
-  static inline std::string kAndroidAdFlagURL_JP;
-  static inline std::string kAndroidAdFlagURL_EN;
+  // paths built on it when the component is created; each world has its own.
+  static inline engine::WorldLocal<std::string> BASE_URL;
+  static inline engine::WorldLocal<std::string> kPhoneAdFlagURL_JP;
+  static inline engine::WorldLocal<std::string> kPhoneAdFlagURL_EN;
+  static inline engine::WorldLocal<std::string> kPadAdFlagURL_JP;
+  static inline engine::WorldLocal<std::string> kPadAdFlagURL_EN;
+  static inline engine::WorldLocal<std::string> kAndroidAdFlagURL_JP;
+  static inline engine::WorldLocal<std::string> kAndroidAdFlagURL_EN;
 
   void SendLog();
   engine::Task _SendLog();
@@ -36,6 +37,7 @@ public:
   void Start() override;
   void OnApplicationPause(bool paused) override;
 
+  // Sets BASE_URL and the paths in the current world.
   static void BuildUrls(const std::string& baseUrl);
   // Local time in the stored form "yyyyMMddHHmmssfff" (17 digits).
   static std::string FormatLocalTime(engine::WallClock::TimePoint time);

@@ -4,7 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/ui/Text.h"
 #include "game/core/GameManager.h"
-#include "game/ui/UguiImageAdjuster.h"
+#include "game/ui/UguiIsJapanese.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/ui/Text.h"
-#include "game/ui/UguiImageAdjuster.h"
+#include "game/ui/UguiIsJapanese.h"
 
 namespace Kavuri::Pondra {
 

@@ -27,12 +27,10 @@ TestWorldOptions WithSourceTree(TestWorldOptions options) {
 GameWorld::GameWorld(GameWorldOptions options)
     : TestWorld(WithSourceTree(options.world)), options_(std::move(options)) {
   engine::InstallEngineServices(world());
-  Kavuri::Pondra::GameManager::testMode = options_.testMode;
+  Kavuri::Pondra::GameManager::testMode.In(world()) = options_.testMode;
   Kavuri::Pondra::RegisterGame(world());
   if (options_.launch) Launch(options_.preloadedScene);
 }
-
-GameWorld::~GameWorld() { Kavuri::Pondra::GameManager::testMode = false; }
 
 void GameWorld::Launch(const std::string& preloadedScene) { Kavuri::Pondra::LaunchGame(world(), {preloadedScene}); }
 

@@ -19,7 +19,6 @@ struct GameWorldOptions {
 class GameWorld : public TestWorld {
 public:
   explicit GameWorld(GameWorldOptions options = {});
-  ~GameWorld();
   void Launch(const std::string& preloadedScene = {});
 
   // Frame of the first trace line of kind `ev` whose fields match, or -1.

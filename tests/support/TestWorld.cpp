@@ -29,10 +29,7 @@ LogCapture::LogCapture() {
   });
 }
 
-LogCapture::~LogCapture() {
-  engine::Log::RemoveListener(id_);
-  engine::Log::SetEnabled(true);
-}
+LogCapture::~LogCapture() { engine::Log::RemoveListener(id_); }
 
 std::vector<LogLine> LogCapture::lines() const {
   std::lock_guard lock(mutex_);
@@ -70,6 +67,7 @@ void TestWorld::Make() {
   config.device.language = options_.language;
   if (options_.useDataDir) config.dataDir = dir_.path();
   config.seed = options_.seed;
+  config.seeded = options_.seeded;
   config.assets = options_.assets;
   config.configDir = options_.configDir;
   config.settings = options_.settings;

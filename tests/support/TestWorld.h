@@ -53,6 +53,7 @@ struct TestWorldOptions {
   std::string device = "android-phone";
   std::string language = "Japanese";
   unsigned long long seed = 1;
+  bool seeded = false;  // the seed makes the first launch's ids too (--seed)
   bool useDataDir = true;
   engine::Assets assets = {};
   std::filesystem::path configDir = {};
@@ -72,7 +73,8 @@ public:
   const std::vector<nlohmann::json>& trace() const { return trace_; }
   std::vector<nlohmann::json> TraceOf(std::string_view kind) const;
   // Times the sound effect `id` reached the audio layer so far (its
-  // "se_play" trace lines; a sound is traced when its frame is mixed).
+  // "se_play" trace lines; a sound is traced when it is asked of its audio
+  // source, in the frame of the request, not when its samples are mixed).
   int SoundEffectsPlayed(std::string_view id) const;
 
   void StepFrames(int frames) { world_->StepFrames(frames); }

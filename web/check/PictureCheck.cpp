@@ -217,9 +217,7 @@ engine::Task PictureCheck(engine::World& w) {
   warnings.clear();
   engine::TextCache texts;
   auto japanese = engine::Font::Default();
-  auto english = engine::Font::Available("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
-                     ? engine::Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf")
-                     : engine::Font::Load("/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf");
+  auto english = engine::Font::Load("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
   struct Label {
     const char* text;
     bool english;

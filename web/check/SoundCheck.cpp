@@ -1,10 +1,12 @@
-// The sound check loads the game's sounds as the game's page does
-// (LoadBrowserSounds): the play scenes' music reserved, the sounds of the
-// first frame decoded, then the rest. Three clips are read back (an effect
-// decoded whole, the title music and the reserved driving music streamed
-// from the page's file system, the latter made before its samples were
-// there), an effect is mixed offline, and the title music plays through the
-// mixer and Web Audio once the page's audio runs.
+// The sound check decodes two of the game's sounds, no more, with the
+// engine's BrowserSounds as the game's page loads its music: the music's
+// file reserved first (silent, at its final length) with a clip and a voice's
+// reader made on it, then the music and an effect decoded into the page's
+// file system. The clips are read back (the effect decoded whole, the music
+// streamed, the clip made before its samples were there), the effect is mixed
+// offline, and the music plays through the mixer and Web Audio once the
+// page's audio runs. The game's page decodes all of them itself
+// (game/core/web/BrowserSoundLoading), which web/test/game.test.mjs checks.
 #include "web/check/SoundCheck.h"
 
 #include "engine/audio/AudioClip.h"
@@ -14,7 +16,6 @@
 #include "engine/audio/web/BrowserSounds.h"
 #include "engine/core/Task.h"
 #include "engine/core/World.h"
-#include "game/core/web/BrowserSoundLoading.h"
 
 #include <emscripten.h>
 
@@ -28,6 +29,10 @@ namespace {
 
 constexpr const char* kSource = "sounds";
 constexpr const char* kFolder = "/assets/sounds";
+// The two sounds the check decodes: an effect, held whole, and a music
+// track, streamed.
+constexpr const char* kEffect = "button_main";
+constexpr const char* kMusic = "title";
 std::string PathOf(const std::string& id) { return std::string(kFolder) + "/" + id + ".wav"; }
 
 // Root mean square of every sample of the clip, streamed ones read a window
@@ -78,9 +83,6 @@ private:
   struct Request {
     bool ended = false;
     std::vector<engine::BrowserSounds::Sound> sounds;
-    engine::AudioClipPtr reserved;  // the first phase: a clip of a reserved file
-    double reservedRms = -1;
-    std::shared_ptr<engine::AudioClip::Reader> reader;  // opened on it before its samples came
   };
 
   static constexpr long long kWindowAt = 10 * engine::BrowserSounds::kRate;  // ten seconds in
@@ -105,12 +107,13 @@ private:
     return r;
   }
 
-  void TraceClip(const std::string& id, const engine::AudioClipPtr& clip, const std::string& error) {
+  void TraceClip(const char* name, const char* id, const engine::AudioClipPtr& clip, const std::string& error) {
     if (!clip) {
-      world().Trace("web_check", {{"event", "sounds_clip"}, {"id", id}, {"error", error}});
+      world().Trace("web_check", {{"event", "sounds_clip"}, {"clip", name}, {"id", id}, {"error", error}});
       return;
     }
     world().Trace("web_check", {{"event", "sounds_clip"},
+                                {"clip", name},
                                 {"id", id},
                                 {"channels", clip->channels()},
                                 {"frequency", clip->frequency()},
@@ -122,43 +125,33 @@ private:
 
   engine::Task Run() {
     engine::World& w = world();
-    auto first = std::make_shared<Request>();
-    auto later = std::make_shared<Request>();
-    double begin = emscripten_get_now();
-    Kavuri::Pondra::LoadBrowserSounds(
-        kSource, kFolder,
-        [first](const std::vector<engine::BrowserSounds::Sound>& sounds) {
-          // Where the game builds its sound manager: the later music streams
-          // from its reserved file.
-          first->reserved = engine::AudioClip::Stream(PathOf("driving"));
-          first->reservedRms = first->reserved ? Rms(*first->reserved) : -1;
-          if (first->reserved) {
-            first->reader = std::make_shared<engine::AudioClip::Reader>(*first->reserved);
-            long long n = 0;
-            first->reader->Frames(0, &n);
-          }
-          first->sounds = sounds;
-          first->ended = true;
-        },
-        [later](const std::vector<engine::BrowserSounds::Sound>& sounds) {
-          later->sounds = sounds;
-          later->ended = true;
-        });
-    co_await engine::WaitUntil{[first] { return first->ended; }};
-    w.Trace("web_check", {{"event", "sounds_decoded"}, {"phase", "first"},
-                          {"ms", std::round(emscripten_get_now() - begin)}, {"sounds", Describe(first->sounds)}});
-    w.Trace("web_check", {{"event", "sounds_reserved_clip"}, {"id", "driving"},
-                          {"frames", first->reserved ? first->reserved->samples() : 0},
-                          {"rms_before", first->reservedRms}});
-    begin = emscripten_get_now();
-    co_await engine::WaitUntil{[later] { return later->ended; }};
-    w.Trace("web_check", {{"event", "sounds_decoded"}, {"phase", "later"},
-                          {"ms", std::round(emscripten_get_now() - begin)}, {"sounds", Describe(later->sounds)}});
+    // The music's file reserved first, and a clip and a voice's reader made
+    // on it before its samples are there, as the game's music catalogue
+    // streams the play scenes' music while it is decoded.
+    auto reserved = Begin(engine::BrowserSounds::Reserve, {kMusic});
+    co_await engine::WaitUntil{[reserved] { return reserved->ended; }};
+    std::string error;
+    auto early = engine::AudioClip::Stream(PathOf(kMusic), &error);
+    std::shared_ptr<engine::AudioClip::Reader> reader;
+    if (early) {
+      reader = std::make_shared<engine::AudioClip::Reader>(*early);
+      long long n = 0;
+      reader->Frames(0, &n);
+    }
+    w.Trace("web_check", {{"event", "sounds_reserved"}, {"sounds", Describe(reserved->sounds)},
+                          {"frames", early ? early->samples() : 0}, {"rms_before", early ? Rms(*early) : -1}});
+
+    // Then the effect and the music decoded into their files.
+    const double begin = emscripten_get_now();
+    auto decoded = Begin(engine::BrowserSounds::Decode, {kEffect, kMusic});
+    co_await engine::WaitUntil{[decoded] { return decoded->ended; }};
+    w.Trace("web_check", {{"event", "sounds_decoded"}, {"ms", std::round(emscripten_get_now() - begin)},
+                          {"sounds", Describe(decoded->sounds)}});
 
     // Failures come back as sounds that are not ok, with a reason.
     auto unknown = Begin(engine::BrowserSounds::Decode, {"no_such_sound"});
     auto elsewhere = std::make_shared<Request>();
-    engine::BrowserSounds::Decode("no_such_folder", kFolder, {"title"},
+    engine::BrowserSounds::Decode("no_such_folder", kFolder, {kMusic},
                                   [elsewhere](const std::vector<engine::BrowserSounds::Sound>& sounds) {
                                     elsewhere->sounds = sounds;
                                     elsewhere->ended = true;
@@ -167,18 +160,17 @@ private:
     w.Trace("web_check", {{"event", "sounds_failed"}, {"unknown", Describe(unknown->sounds)},
                           {"elsewhere", Describe(elsewhere->sounds)}});
 
-    std::string error;
-    auto effect = engine::AudioClip::Load(PathOf("button_main"), &error);
-    TraceClip("button_main", effect, error);
-    auto title = engine::AudioClip::Stream(PathOf("title"), &error);
-    TraceClip("title", title, error);
-    TraceClip("driving", first->reserved, error);
+    auto effect = engine::AudioClip::Load(PathOf(kEffect), &error);
+    TraceClip("effect", kEffect, effect, error);
+    auto music = engine::AudioClip::Stream(PathOf(kMusic), &error);
+    TraceClip("music", kMusic, music, error);
+    TraceClip("reserved", kMusic, early, "");
     // A voice's reader opened on the reserved file reads the real samples
     // once its window moves on.
-    if (first->reader)
-      w.Trace("web_check", {{"event", "sounds_open_reader"}, {"id", "driving"}, {"frame", kWindowAt},
+    if (reader)
+      w.Trace("web_check", {{"event", "sounds_open_reader"}, {"id", kMusic}, {"frame", kWindowAt},
                             {"frames", engine::AudioClip::Reader::kWindowFrames},
-                            {"rms", WindowRms(*first->reader, first->reserved->channels(), kWindowAt)}});
+                            {"rms", WindowRms(*reader, early->channels(), kWindowAt)}});
 
     // The effect through a mixer of its own: a mono clip at full volume
     // sounds the same on both channels.
@@ -193,23 +185,23 @@ private:
         right += double(out[i + 1]) * out[i + 1];
       }
       w.Trace("web_check", {{"event", "sounds_mixed"},
-                            {"id", "button_main"},
+                            {"id", kEffect},
                             {"rms_left", std::sqrt(left / double(effect->samples()))},
                             {"rms_right", std::sqrt(right / double(effect->samples()))}});
     }
 
-    // The title music out of the page: streamed from the file system while
+    // The music out of the page: streamed from the file system while
     // Web Audio pulls the mixer (from the first touch on).
     auto* system = w.Get<engine::AudioSystem>();
     auto* source = GetComponent<engine::AudioSource>();
-    if (!title || !system || !source) co_return;
-    source->SetClip(title);
+    if (!music || !system || !source) co_return;
+    source->SetClip(music);
     source->SetLoop(true);
     source->SetVolume(0.3f);
     source->Play();
     const double start = system->dspTime();
     co_await engine::WaitUntil{[system, start] { return system->dspTime() >= start + 1.0; }};
-    w.Trace("web_check", {{"event", "sounds_playing"}, {"id", "title"}, {"playing", source->isPlaying()},
+    w.Trace("web_check", {{"event", "sounds_playing"}, {"id", kMusic}, {"playing", source->isPlaying()},
                           {"audio_seconds", system->dspTime() - start}});
   }
 };

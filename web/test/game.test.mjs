@@ -7,19 +7,26 @@
 // the title through the confirm dialog, and closes every advert on the way.
 // Where to press comes from the page's probe (pondra_probe); the presses are
 // real touch events. The page's trace must show the scenes and sounds in
-// order; screenshots of every scene go to BUILD_DIR/test-screens. Prints the
+// order, and every sound of the page must have been decoded into the WAV
+// its clips read; screenshots of every scene go to BUILD_DIR/test-screens.
+// The play is paced by the game's own clock (a slow machine slows it down
+// with its frames), never by the wall clock. Prints the
 // page's compressed size, the time to the first title frame and the frame
 // times of the matching scene. Usage: node web/test/game.test.mjs BUILD_DIR
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import assert from "node:assert/strict";
-import { check, openBrowser, runTests, touchScreen, trace, waitForLine } from "./harness.mjs";
+import { ask, check, closePage, open, openPage, pageErrors, readWav, runTests, touchScreen, trace, until } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || "build-web");
 const shots = path.join(buildDir, "test-screens");
 fs.mkdirSync(shots, { recursive: true });
 const kMaxPageBytes = 1.5 * 1024 * 1024;
+// The page's sounds (its manifest) and the synthesizer's WAVs they were made from.
+const manifest = JSON.parse(fs.readFileSync(path.join(buildDir, "sounds", "sounds.json"), "utf8"));
+const synthWavs = Object.fromEntries(Object.keys(manifest.sounds).map(
+  (id) => [id, readWav(path.join(buildDir, "synth", "assets", "sounds", `${id}.wav`))]));
 
 const profiles = [
   { name: "phone", browser: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true,
@@ -34,136 +41,142 @@ const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s.lengt
 const percentile = (xs, p) => { const s = [...xs].sort((a, b) => a - b); return s.length ? s[Math.min(s.length - 1, Math.floor(s.length * p))] : NaN; };
 
 async function play(base, profile) {
-  const { context } = await openBrowser(profile.browser);
-  const page = context.pages()[0] || await context.newPage();
-  const errors = [];
+  const { context, page } = await openPage(profile.browser);
   const fetched = new Set();
-  page.on("pageerror", (e) => errors.push(String(e)));
   page.on("request", (r) => { if (r.url().startsWith(base)) fetched.add(new URL(r.url()).pathname); });
   const shot = (name) => page.screenshot({ path: path.join(shots, `game-${profile.name}-${name}.png`) });
-  const probe = () => page.evaluate(() => JSON.parse(Module.ccall("pondra_probe", "string", [], [])));
+  const probe = () => ask(page, () => JSON.parse(Module.ccall("pondra_probe", "string", [], [])));
   const finger = await touchScreen(context, page);
-  const wait = (ms) => page.waitForTimeout(ms);
   const has = async (test, from = 0) => (await trace(page)).slice(from).some(test);
+  // Waits for `seconds` of the game's own clock, which a slow machine slows
+  // down with its frames.
+  const pause = async (seconds) => {
+    const start = (await probe()).time;
+    await until(page, async () => (await probe()).time >= start + seconds, `${seconds} s of the game's clock`);
+  };
+  // Where `find` finds something in the probe at least three frames apart
+  // at the same place (a dialog pops in, a panel slides, a figure flies in);
+  // null while it is not there. Adverts are closed meanwhile.
+  let seen = null;
+  const standing = async (find) => {
+    const p = await probe();
+    if (await handleAd(p)) { seen = null; return null; }
+    const at = find(p);
+    if (!at) { seen = null; return null; }
+    if (seen && p.frame - seen.frame >= 3 && Math.hypot(at.x - seen.at.x, at.y - seen.at.y) < 0.5) {
+      seen = null;
+      return { at, probe: p };
+    }
+    if (!seen || Math.hypot(at.x - seen.at.x, at.y - seen.at.y) >= 0.5) seen = { at, frame: p.frame };
+    return null;
+  };
 
   // Presses whatever advert is up; true while one is.
   const handleAd = async (p) => {
     if (!p.ad.shown) return false;
     if (p.ad.close) await finger.tap(p.ad.close.x, p.ad.close.y);
-    await wait(250);
+    await pause(0.25);
     return true;
   };
   // Waits for a trace line, closing adverts meanwhile.
-  const waitThroughAds = async (test, what, timeoutMs = 60000, from = 0) => {
-    const start = Date.now();
-    while (!(await has(test, from))) {
-      if (Date.now() - start > timeoutMs) await waitForLine(page, (l, i) => i >= from && test(l), what, 0);
-      await handleAd(await probe());
-      await wait(200);
-    }
-  };
-  // Presses a button once it stands still (a dialog pops in, a panel slides).
-  const pressButton = async (name, timeoutMs = 30000) => {
-    const start = Date.now();
-    let last = null;
-    for (;;) {
-      const p = await probe();
-      if (!(await handleAd(p))) {
-        const b = p.buttons.find((b) => b.name === name);
-        if (b && last && Math.hypot(b.x - last.x, b.y - last.y) < 0.5) return finger.tap(b.x, b.y);
-        last = b || null;
-      }
-      if (Date.now() - start > timeoutMs) throw new Error(`no ${name} to press: ${JSON.stringify(p.buttons)}`);
-      await wait(200);
-    }
+  const waitThroughAds = (test, what, from = 0) =>
+    until(page, async () => (await has(test, from)) || (await handleAd(await probe()), false), what, { everyMs: 200 });
+  // Presses a button once it stands still.
+  const pressButton = async (name) => {
+    const { at } = await until(page, () => standing((p) => p.buttons.find((b) => b.name === name)), `the ${name} to press`,
+                               { everyMs: 200 });
+    await finger.tap(at.x, at.y);
   };
 
-  await page.goto(base + "index.html?seed=7");
-  await page.waitForFunction(() => window.Module && Module.pondraTitleFrameMs !== undefined, null, { timeout: 60000 });
-  const titleMs = await page.evaluate(() => Module.pondraTitleFrameMs);
-  await wait(2500);  // the title's entrance
+  await open(page, base + "index.html?seed=7");
+  const titleMs = await until(page, () => ask(page, () => window.Module && Module.pondraTitleFrameMs), "the title's first frame");
+  await pause(2.5);  // the title's entrance
   await shot("title");
 
   // A dialog that is up is answered first, then start.
-  for (let tries = 0; ; tries++) {
+  await until(page, async () => {
     const p = await probe();
-    const names = p.buttons.map((b) => b.name);
     const dialog = p.buttons.find((b) => ["LaterButton", "Button", "Button1", "GateCloseButton"].includes(b.name));
     if (dialog) await finger.tap(dialog.x, dialog.y);
-    else if (names.includes("StartButton")) break;
-    if (tries > 50) throw new Error(`no start button on the title: ${JSON.stringify(names)}`);
-    await wait(300);
-  }
+    return !dialog && p.buttons.some((b) => b.name === "StartButton");
+  }, "the start button on the title", { everyMs: 300 });
   await pressButton("StartButton");
   await waitThroughAds(sceneLoaded("Matching"), "the matching scene");
 
-  // The round: every figure onto its own silhouette once they have flown in.
-  const frameMark = await page.evaluate(() => (Module.pondraFrames ? Module.pondraFrames.list.length : 0));
-  await page.evaluate(() => {
+  // The round: every figure onto its own silhouette once it has flown in.
+  const frameMark = await ask(page, () => (Module.pondraFrames ? Module.pondraFrames.list.length : 0));
+  await ask(page, () => {
     window.pondraRaf = [];
     const step = (t) => { window.pondraRaf.push(t); if (window.pondraRaf.length < 20000) requestAnimationFrame(step); };
     requestAnimationFrame(step);
   });
-  let drags = 0, seenItemsAt = 0, shotMidDrag = false;
-  const roundStart = Date.now();
-  while (!(await has(soundPlayed("matching_complete")))) {
-    if (Date.now() - roundStart > 90000) throw new Error("the matching round did not end");
-    const p = await probe();
-    if (await handleAd(p)) continue;
-    const items = p.matching && !p.matching.clearing ? p.matching.items : [];
-    if (!items.length) { seenItemsAt = 0; await wait(200); continue; }
-    if (!seenItemsAt) seenItemsAt = Date.now();
-    if (Date.now() - seenItemsAt < 1600) { await wait(100); continue; }  // flying in
-    const item = items[0];
+  let drags = 0, shotMidDrag = false;
+  await until(page, async () => {
+    if (await has(soundPlayed("matching_complete"))) return true;
+    const ready = await standing((p) => p.matching && !p.matching.clearing ? p.matching.items[0] : null);
+    if (!ready) return false;
+    const item = ready.at;
     await finger.drag(item, item.target, {
       midway: shotMidDrag ? undefined : async () => { shotMidDrag = true; await shot("matching-drag"); },
     });
     drags++;
-    await wait(400);
-  }
-  const roundFrames = await page.evaluate((mark) => Module.pondraFrames.list.slice(mark), frameMark);
-  const raf = await page.evaluate(() => window.pondraRaf.slice(1).map((t, i) => t - window.pondraRaf[i]));
-  await wait(1200);
+    await pause(0.4);
+    return false;
+  }, "the matching round's end");
+  const roundFrames = await ask(page, (mark) => Module.pondraFrames.list.slice(mark), frameMark);
+  const raf = await ask(page, () => window.pondraRaf.slice(1).map((t, i) => t - window.pondraRaf[i]));
+  await pause(1.2);
   await shot("matching-complete");
 
   await waitThroughAds(sceneLoaded("Driving"), "the driving scene");
   // Play begins once the three cars are on their tracks.
-  let cars = [];
-  for (const start = Date.now(); cars.length < 1; await wait(200)) {
-    if (Date.now() - start > 30000) throw new Error("no car to press in the driving scene");
+  await until(page, async () => {
     const p = await probe();
-    if (await handleAd(p)) continue;
-    cars = p.cars || [];
-  }
-  await wait(1500);
+    return !(await handleAd(p)) && (p.cars || []).length > 0;
+  }, "a car to press in the driving scene", { everyMs: 200 });
+  await pause(1.5);
   await shot("driving");
   const carNow = async () => { const c = (await probe()).cars || []; return c[0]; };
   let car = await carNow();
   if (car) await finger.tap(car.x, car.y);
-  await wait(600);
+  await pause(0.6);
   car = await carNow();
   if (car) await finger.drag(car, { x: car.x, y: car.y - 60 }, { steps: 6, rest: 0 });
-  await wait(600);
+  await pause(0.6);
   car = await carNow();
   if (car) await finger.hold(car, 70);
   await pressButton("CameraButton");
-  await wait(1500);
+  await pause(1.5);
   await shot("driving-chase");
   await pressButton("HornButton");
-  await wait(800);
+  await pause(0.8);
   const beforeBack = (await trace(page)).length;
   await pressButton("BackButton");
   await pressButton("YesButton");
-  await waitThroughAds(sceneLoaded("Title"), "the title again", 60000, beforeBack);
+  await waitThroughAds(sceneLoaded("Title"), "the title again", beforeBack);
   // An advert may stand between the scenes: the title's music starts once it has gone.
   await waitThroughAds((l) => l.ev === "sound" && l.op === "bgm_play" && l.id === "title", "the title's music again",
-                       60000, beforeBack);
-  await wait(1500);
+                       beforeBack);
+  await pause(1.5);
   await shot("title-again");
 
   const lines = await trace(page);
-  const audio = await page.evaluate(() => Module.pondraAudio &&
+  const audio = await ask(page, () => Module.pondraAudio &&
     ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak }));
+  // The WAV files the game's clips read, as the page wrote them.
+  const written = await ask(page, (ids) => Object.fromEntries(ids.map((id) => {
+    const file = `/assets/sounds/${id}.wav`, header = new Uint8Array(44);
+    try {
+      const stream = FS.open(file, "r");
+      FS.read(stream, header, 0, 44, 0);
+      FS.close(stream);
+    } catch (e) {
+      return [id, { error: String(e) }];
+    }
+    const view = new DataView(header.buffer), channels = view.getUint16(22, true);
+    return [id, { decoded: Boolean(Module.pondraSounds && Module.pondraSounds.decoded[id]), channels,
+                  frames: view.getUint32(40, true) / (2 * channels) }];
+  })), Object.keys(manifest.sounds));
   const p = profile.name;
   check(`${p}: the scenes come in order: boot, title, matching, driving, title`, () => {
     const scenes = lines.filter((l) => l.ev === "scene" && l.op === "loaded").map((l) => l.name);
@@ -188,13 +201,19 @@ async function play(base, profile) {
     for (const id of ["driving_speedup", "button_main"]) assert.ok(heard.has(id), `${id} in ${[...heard]}`);
     assert.ok([...heard].some((id) => id.startsWith("driving_horn")), `a horn in ${[...heard]}`);
   });
+  check(`${p}: every sound of the page was decoded into a WAV of its channels and length`, () => {
+    for (const [id, w] of Object.entries(written)) {
+      const wav = synthWavs[id];
+      assert.deepEqual(w, { decoded: true, channels: wav.channels, frames: wav.frames }, id);
+    }
+  });
   check(`${p}: Web Audio ran from the first touch and the mixer was heard`, () => {
     assert.ok(audio, "no audio device on the page");
     assert.equal(audio.state, "running");
     assert.ok(audio.frames > 44100 && audio.peak > 0.05, JSON.stringify(audio));
   });
-  check(`${p}: no script errors on the page`, () => assert.deepEqual(errors, []));
-  await context.close();
+  check(`${p}: no script errors on the page`, () => assert.deepEqual(pageErrors(page), []));
+  await closePage(context);
 
   let bytes = 0;
   for (const file of fetched) {

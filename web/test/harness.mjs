@@ -1,16 +1,30 @@
 // What the browser tests share: named checks that count failures, the page
 // server on 127.0.0.1, headless Chromium with a fresh profile (failing
-// loudly when it cannot start), the page's trace, and real touches through
-// Chromium's input pipeline.
+// loudly when it cannot start), the page's trace, waits on the page's
+// progress, and real touches through Chromium's input pipeline.
+//
+// No wait has a fixed deadline: a machine with two busy cores may take many
+// times as long as a workstation. A wait fails when the page reports an
+// error, crashes, or shows no progress (no new trace line, no frame of the
+// program, no request answered) for kStallMs; only a page that keeps running
+// without ever showing what is awaited is given up after kGiveUpMs.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
 
 export const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
+
+// How long a page may show no progress at all before a wait fails on it; also
+// how long a single browser action (a screenshot, a navigation) may take.
+export const kStallMs = 120_000;
+// How long a wait goes on while the page makes progress but never shows what
+// is awaited (a game running in circles).
+export const kGiveUpMs = 15 * 60_000;
 
 let failures = 0;
 export const failed = () => failures;
@@ -29,7 +43,7 @@ export function check(name, fn) {
 }
 
 // Serves buildDir, runs body(base) and reports: exits 1 when a check failed
-// or body threw, else prints `passed`.
+// or body threw, else prints `passed`. Clean-up never fails a run.
 export async function runTests(buildDir, body, passed) {
   const { server, base } = await startServer(buildDir);
   try {
@@ -37,8 +51,9 @@ export async function runTests(buildDir, body, passed) {
   } catch (e) {
     fail(e.stack || e.message);
   } finally {
+    await closeBrowsers();
     server.kill();
-    cleanUp();
+    removeProfiles();
   }
   if (failures) {
     console.log(`${failures} check(s) failed`);
@@ -61,46 +76,160 @@ export async function startServer(buildDir) {
   return { server, base };
 }
 
-const userDataDirs = [];
-export function cleanUp() {
-  for (const dir of userDataDirs) fs.rmSync(dir, { recursive: true, force: true });
+// A promise that rejects when `promise` has not settled within kStallMs.
+function withinStall(promise, what) {
+  let timer;
+  const stalled = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer for ${kStallMs / 1000} s`)), kStallMs);
+  });
+  return Promise.race([promise, stalled]).finally(() => clearTimeout(timer));
 }
 
+const contexts = new Set();
+const userDataDirs = [];
+
+async function closeBrowsers() {
+  for (const context of contexts) await withinStall(context.close(), "closing Chromium").catch(() => {});
+  contexts.clear();
+}
+
+// Chromium's helpers may still be writing a profile as it closes: removing
+// it is retried, and a folder that stays is reported and left behind.
+function removeProfiles() {
+  for (const dir of userDataDirs.splice(0)) {
+    try {
+      fs.rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    } catch (e) {
+      console.log(`note: ${dir} left behind (${e.code || e.message})`);
+    }
+  }
+}
+
+// What the harness keeps of each page: its script errors and whether it crashed.
+const pages = new WeakMap();
+function watch(page) {
+  if (pages.has(page)) return pages.get(page);
+  const state = { errors: [], crashed: false, requests: 0 };
+  page.on("pageerror", (e) => state.errors.push(String(e)));
+  page.on("crash", () => { state.crashed = true; });
+  page.on("requestfinished", () => state.requests++);
+  page.on("requestfailed", () => state.requests++);
+  pages.set(page, state);
+  return state;
+}
+export const pageErrors = (page) => watch(page).errors;
+
 // A fresh profile each time; Chromium's sandbox stays on unless we run as
-// root, where it cannot start with it.
-export async function openBrowser(profile) {
+// root, where it cannot start with it. Every browser action may take up to
+// kStallMs.
+export async function openPage(profile) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "pondra-chromium-"));
   userDataDirs.push(userDataDir);
   const args = ["--enable-unsafe-swiftshader", "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--no-first-run", "--disable-quic", "--autoplay-policy=user-gesture-required"];
+  let context;
   try {
-    const context = await chromium.launchPersistentContext(userDataDir, {
-      executablePath: chromiumPath, headless: true, args, chromiumSandbox: process.getuid() !== 0, ...profile,
+    context = await chromium.launchPersistentContext(userDataDir, {
+      executablePath: chromiumPath, headless: true, args, chromiumSandbox: process.getuid() !== 0, timeout: kStallMs,
+      ...profile,
     });
-    return { context, userDataDir };
   } catch (e) {
-    console.error(`Chromium cannot start (${chromiumPath}): ${e.message.split("\n")[0]}`);
-    console.error("The browser test needs Chromium: apt-get install chromium");
-    process.exit(1);
+    throw new Error(`Chromium cannot start (${chromiumPath}): ${e.message.split("\n")[0]}\n` +
+                    "The browser test needs Chromium: apt-get install chromium");
   }
+  contexts.add(context);
+  context.setDefaultTimeout(kStallMs);
+  context.setDefaultNavigationTimeout(kStallMs);
+  const page = context.pages()[0] || await context.newPage();
+  watch(page);
+  return { context, page };
+}
+
+export async function closePage(context) {
+  contexts.delete(context);
+  await withinStall(context.close(), "closing Chromium");
+}
+
+// Opens `url` and returns once the page is committed; what it then loads is
+// awaited through its progress.
+export async function open(page, url) {
+  await page.goto(url, { waitUntil: "commit" });
+}
+
+export async function reload(page) {
+  await page.reload({ waitUntil: "commit" });
+}
+
+// page.evaluate, failing when the page does not answer for kStallMs.
+export function ask(page, fn, arg) {
+  return withinStall(page.evaluate(fn, arg), "the page");
 }
 
 export async function trace(page) {
-  return page.evaluate(() => (window.Module && Module.pondraTrace || []).map((l) => JSON.parse(l)));
+  return ask(page, () => (window.Module && Module.pondraTrace || []).map((l) => JSON.parse(l)));
 }
 
-export async function waitForLine(page, test, what, timeoutMs = 30000) {
-  const start = Date.now();
+// Trace lines and frames of the program so far (either page's counter).
+async function progressOf(page) {
+  const p = await ask(page, () => [window.Module && Module.pondraTrace ? Module.pondraTrace.length : 0,
+                                   window.Module && Module.pondraFrames ? Module.pondraFrames.frames : 0,
+                                   window.Module && Module.pondraSteps ? Module.pondraSteps.frames : 0]);
+  return { lines: p[0], frames: p[1] + p[2] };
+}
+export const programFrames = async (page) => (await progressOf(page)).frames;
+
+async function lastLines(page) {
+  const lines = await trace(page).catch(() => []);
+  return lines.slice(-40).map((l) => JSON.stringify(l)).join("\n");
+}
+
+// Polls `poll` until it gives something other than undefined, null or false,
+// and returns that; throws when the page reports an error, crashes, stops
+// making progress for kStallMs or runs on for kGiveUpMs without it.
+export async function until(page, poll, what, { everyMs = 100 } = {}) {
+  const state = watch(page);
+  const began = Date.now();
+  let mark = "", markAt = began;
   for (;;) {
-    const lines = await trace(page);
-    const found = lines.find(test);
-    if (found) return { found, lines };
-    if (Date.now() - start > timeoutMs) {
-      throw new Error(`no ${what} in the page's trace after ${timeoutMs} ms:\n` +
-                      lines.slice(-40).map((l) => JSON.stringify(l)).join("\n"));
+    if (state.crashed) throw new Error(`no ${what}: the page crashed`);
+    if (state.errors.length) throw new Error(`no ${what}: the page reported an error:\n${state.errors.join("\n")}`);
+    const value = await poll();
+    if (value !== undefined && value !== null && value !== false) return value;
+    const p = await progressOf(page);
+    const now = `${p.lines} ${p.frames} ${state.requests}`;
+    if (now !== mark) { mark = now; markAt = Date.now(); }
+    if (Date.now() - markAt > kStallMs) {
+      throw new Error(`no ${what}: the page made no progress (trace line, frame or request) for ${kStallMs / 1000} s; ` +
+                      `its last trace lines:\n${await lastLines(page)}`);
     }
-    await page.waitForTimeout(50);
+    if (Date.now() - began > kGiveUpMs) {
+      throw new Error(`no ${what} in ${kGiveUpMs / 60000} minutes of the page running on; its last trace lines:\n` +
+                      await lastLines(page));
+    }
+    await sleep(everyMs);
   }
+}
+
+// The first trace line at or after index `from` that passes `test`, with the
+// whole trace.
+export async function waitForLine(page, test, what, from = 0) {
+  return until(page, async () => {
+    const lines = await trace(page);
+    const at = lines.findIndex((l, i) => i >= from && test(l, i));
+    return at >= 0 ? { found: lines[at], lines } : null;
+  }, what);
+}
+
+// Waits until the program has stepped `count` more frames.
+export async function waitFrames(page, count, what = `${count} frames of the program`) {
+  const start = await programFrames(page);
+  await until(page, async () => (await programFrames(page)) >= start + count, what);
+}
+
+// Waits for `count` of the browser's animation frames (after a resize, the
+// page has seen its resize event once one has passed).
+export async function animationFrames(page, count = 1) {
+  for (let i = 0; i < count; i++) await ask(page, () => new Promise((r) => requestAnimationFrame(() => r())));
 }
 
 // One finger on the page's touch screen, in CSS pixels, through Chromium's
@@ -108,9 +237,10 @@ export async function waitForLine(page, test, what, timeoutMs = 30000) {
 // an animation frame so that the game sees every move in a frame of its own.
 export async function touchScreen(context, page) {
   const cdp = await context.newCDPSession(page);
-  const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
-  const send = (type, x, y) => cdp.send("Input.dispatchTouchEvent",
-                                        { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] });
+  const frame = () => animationFrames(page);
+  const send = (type, x, y) => withinStall(cdp.send("Input.dispatchTouchEvent",
+                                                    { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] }),
+                                           "a touch");
   return {
     async tap(x, y) {
       await send("touchStart", x, y);
@@ -145,4 +275,27 @@ export async function touchScreen(context, page) {
       await frame();
     },
   };
+}
+
+// A 16-bit PCM WAV file: its channels, rate, frames, RMS (of full scale) and
+// the RMS of a window of frames.
+export function readWav(file) {
+  const b = fs.readFileSync(file);
+  let pos = 12, channels = 0, rate = 0, bits = 0, data = null;
+  while (pos + 8 <= b.length) {
+    const id = b.toString("latin1", pos, pos + 4), size = b.readUInt32LE(pos + 4);
+    if (id === "fmt ") { channels = b.readUInt16LE(pos + 10); rate = b.readUInt32LE(pos + 12); bits = b.readUInt16LE(pos + 22); }
+    if (id === "data") data = b.subarray(pos + 8, pos + 8 + size);
+    pos += 8 + size + (size & 1);
+  }
+  if (bits !== 16 || !data) throw new Error(`${file}: 16-bit PCM expected`);
+  let sum = 0;
+  const values = data.length / 2;
+  for (let i = 0; i < values; i++) { const v = data.readInt16LE(2 * i); sum += v * v; }
+  const windowRms = (frame, count) => {
+    let w = 0;
+    for (let i = frame * channels; i < (frame + count) * channels; i++) { const v = data.readInt16LE(2 * i); w += v * v; }
+    return Math.sqrt(w / (count * channels)) / 32768;
+  };
+  return { channels, rate, frames: values / channels, rms: Math.sqrt(sum / values) / 32768, windowRms };
 }

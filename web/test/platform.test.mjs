@@ -5,10 +5,12 @@
 // kept across a reload, HTTP through fetch, the single-threaded workers, and
 // a touch drag arriving as the pointer in screen pixels. Fails loudly when
 // Chromium cannot start. Usage: node web/test/platform.test.mjs BUILD_DIR
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { check, openBrowser, runTests, trace, waitForLine, webDir } from "./harness.mjs";
+import { animationFrames, ask, check, closePage, open, openPage, pageErrors, programFrames, readWav, reload, runTests,
+         trace, until, waitForLine, waitFrames, webDir } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const shots = path.join(buildDir, "test-screens");
@@ -49,7 +51,7 @@ function checkKnownPixels(p, when) {
 
 async function checkRendering(page) {
   const { lines } = await waitForLine(page, (l) => renderLine("restored")(l) || (renderLine("lost")(l) && !l.supported),
-                                      "the render check's end", 60000);
+                                      "the render check's end");
   const by = (event) => lines.find(renderLine(event));
   const known = by("known");
   check("the renderer draws the 1170 x 2532 screen on a canvas of the same size", () =>
@@ -103,9 +105,8 @@ async function checkRendering(page) {
 
 // A landscape desktop page: the 9:16 screen in the middle, the bars black.
 async function runLandscape(base) {
-  const { context } = await openBrowser({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1, locale: "en-US" });
-  const page = context.pages()[0] || await context.newPage();
-  await page.goto(base + "check.html");
+  const { context, page } = await openPage({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1, locale: "en-US" });
+  await open(page, base + "check.html");
   const { found: known } = await waitForLine(page, renderLine("known"), "the render check");
   check("a landscape page holds a 405 x 720 screen in a 1280 x 720 canvas", () =>
     assert.deepEqual([known.screen, known.canvas, known.scale], [[405, 720], [1280, 720], 1]));
@@ -115,21 +116,21 @@ async function runLandscape(base) {
     assert.deepEqual(known.pixels.red, [200, 30, 30, 255]);
   });
   await waitForLine(page, renderLine("scene"), "the check's scene");
-  await page.waitForTimeout(300);
+  await waitFrames(page, 10);
   await page.screenshot({ path: path.join(shots, "check-landscape-scene.png") });
   const { found: bench } = await waitForLine(page, renderLine("bench"), "the render bench");
   // The window made narrower and taller: the screen is placed afresh, and
   // a click in the middle of the page is the middle of the screen.
   await page.setViewportSize({ width: 1000, height: 800 });
-  await page.waitForTimeout(300);
+  await animationFrames(page, 2);
   const seen = (await trace(page)).length;
   await page.mouse.click(500, 400);
-  const { lines } = await waitForLine(page, (l, i) => l.ev === "pointer" && l.op === "up", "the click after the resize");
+  const { lines } = await waitForLine(page, (l) => l.ev === "pointer" && l.op === "up", "the click after the resize", seen);
   const down = lines.slice(seen).find((l) => l.ev === "pointer" && l.op === "down");
   check("after the page changes size the screen is fitted again and a click lands on it", () =>
     near([down.x, down.y], [202.5, 360], 0.5, "the click"));
   await page.screenshot({ path: path.join(shots, "check-landscape-resized.png") });
-  await context.close();
+  await closePage(context);
   return bench;
 }
 
@@ -146,7 +147,12 @@ const desktopPictures = {
   "ui/button_start.svg": { size: [100, 100], coverage: 0.6792, colours: [[255, 255, 255, 255]] },
   "figures/1.svg@1024": { size: [1024, 1024], coverage: 0.2320, colours: [[0xef, 0x44, 0x44, 255]] },
 };
-// [width, height] of each label on the desktop, in the order of the check.
+// The full name inside a font file of the page (fonttools reads WOFF2).
+const fontName = (file) => execFileSync("/usr/bin/python3", ["-c",
+  "import sys; from fontTools.ttLib import TTFont; print(TTFont(sys.argv[1])['name'].getDebugName(4))",
+  path.join(buildDir, file)], { encoding: "utf8" }).trim();
+// [width, height] of each label on the desktop, in the order of the check:
+// the Japanese ones in VL PGothic, the English ones in DejaVu Sans Bold.
 const desktopLabels = [[416, 104], [334, 46], [224, 56], [493, 96], [300, 288], [416, 122], [374, 54], [264, 66], [300, 126],
                       [240, 42], [174, 49]];
 
@@ -214,7 +220,7 @@ async function checkPictures(page, device) {
   check(`${device}: the browser tells which glyphs each family has (the game's characters, not others)`, () =>
     assert.deepEqual(text.glyphs, { "ja_ぽ": true, "ja_許": true, "ja_広": true, "ja_A": true, "ja_emoji": false, "en_A": true, "en_ぽ": false }));
   // The drawn samples as PNG files, to set beside the desktop's.
-  const samples = await page.evaluate(() => Object.entries(Module.pondraPictureSamples || {}).map(([name, s]) => {
+  const samples = await ask(page, () => Object.entries(Module.pondraPictureSamples || {}).map(([name, s]) => {
     const canvas = document.createElement("canvas");
     canvas.width = s.width;
     canvas.height = s.height;
@@ -227,54 +233,32 @@ async function checkPictures(page, device) {
                      Buffer.from(url.split(",")[1], "base64"));
 }
 
-// The game's sounds decoded by the page (web/check/SoundCheck.cpp): their
-// clips against the synthesizer's own WAVs in build-web/synth/assets/sounds.
-function readWav(file) {
-  const b = fs.readFileSync(file);
-  let pos = 12, channels = 0, rate = 0, bits = 0, data = null;
-  while (pos + 8 <= b.length) {
-    const id = b.toString("latin1", pos, pos + 4), size = b.readUInt32LE(pos + 4);
-    if (id === "fmt ") { channels = b.readUInt16LE(pos + 10); rate = b.readUInt32LE(pos + 12); bits = b.readUInt16LE(pos + 22); }
-    if (id === "data") data = b.subarray(pos + 8, pos + 8 + size);
-    pos += 8 + size + (size & 1);
-  }
-  assert.equal(bits, 16, `${file}: 16-bit PCM expected`);
-  let sum = 0;
-  const values = data.length / 2;
-  for (let i = 0; i < values; i++) { const v = data.readInt16LE(2 * i); sum += v * v; }
-  const windowRms = (frame, count) => {
-    let w = 0;
-    for (let i = frame * channels; i < (frame + count) * channels; i++) { const v = data.readInt16LE(2 * i); w += v * v; }
-    return Math.sqrt(w / (count * channels)) / 32768;
-  };
-  return { channels, rate, frames: values / channels, rms: Math.sqrt(sum / values) / 32768, windowRms };
-}
-
+// Two of the game's sounds decoded by the page (web/check/SoundCheck.cpp):
+// their clips against the synthesizer's own WAVs in build-web/synth/assets/sounds.
 const decibels = (a, b) => 20 * Math.log10(a / b);
 
 async function checkSounds(page) {
   const done = (l) => l.ev === "web_check" && l.event === "sounds_playing";
-  const { lines } = await waitForLine(page, done, "the sound check's music playing", 30000);
+  const { lines } = await waitForLine(page, done, "the sound check's music playing");
   const sound = (event) => lines.filter(checkLine(event));
   const wavDir = path.join(buildDir, "synth", "assets", "sounds");
+  const wav = Object.fromEntries(["button_main", "title"].map((id) => [id, readWav(path.join(wavDir, id + ".wav"))]));
   const manifest = JSON.parse(fs.readFileSync(path.join(buildDir, "sounds", "sounds.json"), "utf8"));
-  const [first, later] = ["first", "later"].map((phase) => sound("sounds_decoded").find((l) => l.phase === phase));
-  check("every sound is decoded with the channels and length of its WAV", () => {
-    const all = [...first.sounds, ...later.sounds];
-    assert.equal(all.length, Object.keys(manifest.sounds).length);
-    for (const s of all) {
-      const wav = readWav(path.join(wavDir, s.id + ".wav"));
-      assert.deepEqual([s.id, s.ok, s.channels, s.frames, s.error], [s.id, true, wav.channels, wav.frames, ""]);
-    }
+  const decoded = sound("sounds_decoded")[0];
+  const detail = await ask(page, () => Module.pondraSounds.decoded);
+  check("the effect and the music are decoded with the channels and length of their WAVs, and no other sound", () => {
+    assert.deepEqual(decoded.sounds.map((s) => [s.id, s.ok, s.channels, s.frames, s.error]),
+                     ["button_main", "title"].map((id) => [id, true, wav[id].channels, wav[id].frames, ""]));
+    assert.deepEqual(Object.keys(detail).sort(), ["button_main", "title"]);
   });
-  check("the later music is reserved at once: silent, at its final length", () => {
-    const r = sound("sounds_reserved_clip")[0];
-    assert.deepEqual([r.frames, r.rms_before], [readWav(path.join(wavDir, "driving.wav")).frames, 0]);
-    assert.deepEqual(later.sounds.map((s) => s.id), ["matching", "driving"]);
+  check("a reserved music file is there at once: silent, at its final length", () => {
+    const r = sound("sounds_reserved")[0];
+    assert.deepEqual(r.sounds.map((s) => [s.id, s.ok, s.frames]), [["title", true, wav.title.frames]]);
+    assert.deepEqual([r.frames, r.rms_before], [wav.title.frames, 0]);
   });
   check("a reader opened on the reserved file before its samples came reads them afterwards", () => {
-    const r = sound("sounds_open_reader")[0], wav = readWav(path.join(wavDir, "driving.wav"));
-    const expected = wav.windowRms(r.frame, r.frames);
+    const r = sound("sounds_open_reader")[0];
+    const expected = wav.title.windowRms(r.frame, r.frames);
     assert.ok(expected > 0.01 && Math.abs(decibels(r.rms, expected)) < 0.5, `${r.rms} against ${expected}`);
   });
   check("an unknown sound and a missing manifest end as failures with their reason", () => {
@@ -284,41 +268,36 @@ async function checkSounds(page) {
     assert.deepEqual([f.elsewhere[0].id, f.elsewhere[0].ok, f.elsewhere[0].error],
                      ["title", false, "no_such_folder/sounds.json: HTTP 404"]);
   });
-  check("the clips read back as the WAVs: channels, length, RMS within 0.5 dB", () => {
-    const clips = Object.fromEntries(sound("sounds_clip").map((c) => [c.id, c]));
-    assert.deepEqual(Object.keys(clips), ["button_main", "title", "driving"]);
-    for (const [id, storage] of [["button_main", "pcm16"], ["title", "streamed"], ["driving", "streamed"]]) {
-      const c = clips[id], wav = readWav(path.join(wavDir, id + ".wav"));
-      assert.deepEqual([c.storage, c.channels, c.frequency, c.frames], [storage, wav.channels, 44100, wav.frames], id);
-      assert.ok(Math.abs(decibels(c.rms, wav.rms)) < 0.5, `${id}: RMS ${c.rms} against ${wav.rms}`);
+  check("the clips read back as the WAVs: channels, length, RMS within 0.5 dB, the one made before its samples too", () => {
+    const clips = Object.fromEntries(sound("sounds_clip").map((c) => [c.clip, c]));
+    assert.deepEqual(Object.keys(clips), ["effect", "music", "reserved"]);
+    for (const [name, id, storage] of [["effect", "button_main", "pcm16"], ["music", "title", "streamed"],
+                                       ["reserved", "title", "streamed"]]) {
+      const c = clips[name];
+      assert.deepEqual([c.id, c.storage, c.channels, c.frequency, c.frames], [id, storage, wav[id].channels, 44100, wav[id].frames], name);
+      assert.ok(Math.abs(decibels(c.rms, wav[id].rms)) < 0.5, `${name}: RMS ${c.rms} against ${wav[id].rms}`);
     }
-    assert.equal(clips.button_main.held_bytes, 2 * clips.button_main.frames);
+    assert.equal(clips.effect.held_bytes, 2 * clips.effect.frames);
   });
   check("the mixer sounds the decoded effect at its own level on both channels", () => {
-    const m = sound("sounds_mixed")[0], wav = readWav(path.join(wavDir, "button_main.wav"));
-    assert.ok(Math.abs(decibels(m.rms_left, wav.rms)) < 0.5 && m.rms_left === m.rms_right, JSON.stringify(m));
+    const m = sound("sounds_mixed")[0];
+    assert.ok(Math.abs(decibels(m.rms_left, wav.button_main.rms)) < 0.5 && m.rms_left === m.rms_right, JSON.stringify(m));
   });
-  check("the streamed title music plays through Web Audio", () => {
+  check("the streamed music plays through Web Audio", () => {
     const p = sound("sounds_playing")[0];
     assert.equal(p.playing, true);
     assert.ok(p.audio_seconds >= 1, JSON.stringify(p));
   });
-  const detail = await page.evaluate(() => Module.pondraSounds.decoded);
-  const bytes = Object.values(manifest.sounds).reduce((n, s) => n + s.bytes, 0);
-  const wavBytes = Object.values(detail).reduce((n, s) => n + s.wavBytes, 0);
-  const decodeMs = (ids) => Math.max(...ids.map((id) => detail[id].decodeMs));
-  return { bytes, wavBytes, firstMs: first.ms, laterMs: later.ms,
-           titleDecodeMs: detail.title.decodeMs, longestEffectMs: decodeMs(first.sounds.map((s) => s.id).filter((id) => id !== "title")) };
+  return { bytes: decoded.sounds.reduce((n, s) => n + manifest.sounds[s.id].bytes, 0),
+           wavBytes: Object.values(detail).reduce((n, s) => n + s.wavBytes, 0), ms: decoded.ms,
+           musicDecodeMs: detail.title.decodeMs, effectDecodeMs: detail.button_main.decodeMs };
 }
 
 async function runPhone(base) {
-  const { context } = await openBrowser({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
-                                         hasTouch: true, isMobile: true, locale: "ja-JP" });
-  const page = context.pages()[0] || await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
+  const { context, page } = await openPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                            hasTouch: true, isMobile: true, locale: "ja-JP" });
   const loadStart = Date.now();
-  await page.goto(base + "check.html");
+  await open(page, base + "check.html");
   const { found: start } = await waitForLine(page, checkLine("start"), "start");
   const startMs = Date.now() - loadStart;
   const { lines } = await waitForLine(page, checkLine("ready"), "ready");
@@ -363,12 +342,13 @@ async function runPhone(base) {
   await page.screenshot({ path: path.join(shots, "check-phone-text.png") });
   const renderBench = await checkRendering(page);
 
-  // A real touch drag through the browser's input pipeline.
+  // A real touch drag through the browser's input pipeline, a move an
+  // animation frame.
   const cdp = await context.newCDPSession(page);
   const touch = (type, x, y) => cdp.send("Input.dispatchTouchEvent",
                                          { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] });
   await touch("touchStart", 100, 200);
-  for (let i = 1; i <= 10; i++) { await touch("touchMove", 100 + 10 * i, 200 + 20 * i); await page.waitForTimeout(16); }
+  for (let i = 1; i <= 10; i++) { await touch("touchMove", 100 + 10 * i, 200 + 20 * i); await animationFrames(page); }
   await touch("touchEnd", 200, 400);
   const { lines: afterDrag } = await waitForLine(page, (l) => l.ev === "pointer" && l.op === "end_drag", "end of the drag");
   const pointer = afterDrag.filter((l) => l.ev === "pointer");
@@ -388,10 +368,17 @@ async function runPhone(base) {
     assert.deepEqual([dragged.from, dragged.to], [[300, 1932], [600, 1332]]);
   });
 
-  await page.waitForFunction(() => Module.pondraAudio && Module.pondraAudio.peak > 0.1, null, { timeout: 10000 })
-    .catch(() => {});
-  const audio = await page.evaluate(() => ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled,
-                                             peak: Module.pondraAudio.peak, rate: Module.pondraAudio.context.sampleRate }));
+  // The chime is half a second long: heard within five seconds of the audio
+  // pulled, or 600 frames of the program when the audio never runs.
+  const audioNow = () => ask(page, () => Module.pondraAudio && ({
+    state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak,
+    rate: Module.pondraAudio.context.sampleRate }));
+  const [audioFrom, framesFrom] = [(await audioNow())?.frames || 0, await programFrames(page)];
+  const audio = await until(page, async () => {
+    const a = await audioNow();
+    if (a && (a.peak > 0.1 || a.frames - audioFrom > 5 * 44100)) return a;
+    return (await programFrames(page)) - framesFrom > 600 ? (a || {}) : null;
+  }, "the chime of the drag's end");
   check("after the first touch Web Audio runs, pulling the mixer at 44100 Hz", () => {
     assert.equal(audio.state, "running");
     assert.equal(audio.rate, 44100);
@@ -401,39 +388,42 @@ async function runPhone(base) {
   const sounds = await checkSounds(page);
 
   // The preference store and the data files outlive the page.
-  await page.waitForFunction(() => Module.pondraStorage && Module.pondraStorage.saves >= 1 && !Module.pondraStorage.busy);
-  await page.reload();
+  await until(page, () => ask(page, () => Module.pondraStorage && Module.pondraStorage.saves >= 1 && !Module.pondraStorage.busy),
+              "the preference store saved");
+  await reload(page);
   const { found: again } = await waitForLine(page, checkLine("start"), "start after the reload");
   const { lines: second } = await waitForLine(page, checkLine("ready"), "ready after the reload");
   check("after a reload the store remembers the first launch", () => assert.equal(again.launches, 2));
   check("after a reload the data file holds both launches", () => assert.equal(second.find(checkLine("file")).lines, 2));
 
-  const frameMs = await page.evaluate(() => new Promise((resolve) => {
+  const frameMs = await ask(page, () => new Promise((resolve) => {
     const times = [];
     const step = (t) => { times.push(t); if (times.length < 61) requestAnimationFrame(step); else resolve((times[60] - times[0]) / 60); };
     requestAnimationFrame(step);
   }));
-  const steps = await page.evaluate(() => Module.pondraSteps);
-  check("no script errors on the page", () => assert.deepEqual(errors, []));
-  await context.close();
+  const steps = await ask(page, () => Module.pondraSteps);
+  check("no script errors on the page", () => assert.deepEqual(pageErrors(page), []));
+  await closePage(context);
   return { startMs, frameMs, stepMs: steps.ms / steps.frames, sounds, renderBench };
 }
 
 async function runTablet(base) {
-  const { context } = await openBrowser({ viewport: { width: 768, height: 1024 }, deviceScaleFactor: 2,
-                                         hasTouch: true, isMobile: true, locale: "en-US" });
-  const page = context.pages()[0] || await context.newPage();
-  await page.goto(base + "check.html");
+  const { context, page } = await openPage({ viewport: { width: 768, height: 1024 }, deviceScaleFactor: 2,
+                                            hasTouch: true, isMobile: true, locale: "en-US" });
+  await open(page, base + "check.html");
   const { found: start } = await waitForLine(page, checkLine("start"), "start");
   check("the tablet page gives a 1536 x 2048 English screen at density 2", () =>
     assert.deepEqual([start.width, start.height, start.density, start.language], [1536, 2048, 2, "English"]));
   await waitForLine(page, checkLine("ready"), "ready");
   await checkPictures(page, "tablet");
   await page.screenshot({ path: path.join(shots, "check-tablet-text.png") });
-  await context.close();
+  await closePage(context);
 }
 
 await runTests(buildDir, async (base) => {
+  check("the page's font families are cut from the desktop's fonts, whatever other fonts the machine has", () =>
+    assert.deepEqual([fontName("pondra-font.woff2"), fontName("pondra-font-english.woff2")],
+                     ["VL PGothic Regular", "DejaVu Sans Bold"]));
   const { startMs, frameMs, stepMs, sounds, renderBench } = await runPhone(base);
   await runTablet(base);
   const landscapeBench = await runLandscape(base);
@@ -445,7 +435,6 @@ await runTests(buildDir, async (base) => {
                 `first draw with the uploads ${b.first_draw_ms.toFixed(1)} ms`);
   console.log(`page load to the first trace line: ${startMs} ms; animation frame: ${frameMs.toFixed(2)} ms; ` +
               `world step: ${stepMs.toFixed(3)} ms a frame`);
-  console.log(`sounds: ${sounds.bytes} bytes of Opus, ${sounds.wavBytes} bytes of WAV written; before the first frame ` +
-              `${sounds.firstMs} ms (title music decoded in ${sounds.titleDecodeMs.toFixed(0)} ms, the slowest effect in ` +
-              `${sounds.longestEffectMs.toFixed(0)} ms), the other music ${sounds.laterMs} ms after`);
+  console.log(`sounds: ${sounds.bytes} bytes of Opus, ${sounds.wavBytes} bytes of WAV written in ${sounds.ms} ms ` +
+              `(the music decoded in ${sounds.musicDecodeMs.toFixed(0)} ms, the effect in ${sounds.effectDecodeMs.toFixed(0)} ms)`);
 }, "all browser checks passed");

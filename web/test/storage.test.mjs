@@ -4,28 +4,27 @@
 // Usage: node web/test/storage.test.mjs BUILD_DIR
 import path from "node:path";
 import assert from "node:assert/strict";
-import { check, openBrowser, runTests, waitForLine, webDir } from "./harness.mjs";
+import { check, closePage, open, openPage, runTests, until, waitForLine, webDir } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true,
                 locale: "ja-JP" };
 
 await runTests(buildDir, async (base) => {
-  const { context } = await openBrowser(phone);
+  const { context, page } = await openPage(phone);
   await context.addInitScript(() => {
     IDBFactory.prototype.open = function () { throw new DOMException("refused by the test", "QuotaExceededError"); };
   });
-  const page = context.pages()[0] || await context.newPage();
   // The load is over before the game's trace exists: its line is in the console.
   const console = [];
   page.on("console", (m) => console.push(m.text()));
-  await page.goto(base + "index.html");
-  await waitForLine(page, (l) => l.ev === "scene" && l.op === "loaded" && l.name === "Title", "the title", 60000);
+  await open(page, base + "index.html");
+  await waitForLine(page, (l) => l.ev === "scene" && l.op === "loaded" && l.name === "Title", "the title");
   const said = (what) => console.find((t) => t.includes(`[warning] BrowserStorage: cannot ${what}`));
-  for (let i = 0; i < 1200 && !said("save"); ++i) await page.waitForTimeout(100);  // a save follows the first write
+  await until(page, () => said("save"), "a warning for the failed save");  // a save follows the first write
   check("a storage that cannot load is a warning with the browser's reason", () =>
     assert.match(said("load") || "", /refused by the test/, console.join("\n")));
   check("the game plays on; a save that fails is a warning too", () =>
     assert.match(said("save") || "", /refused by the test/, console.join("\n")));
-  await context.close();
+  await closePage(context);
 }, "storage test passed");

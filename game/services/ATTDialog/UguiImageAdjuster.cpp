@@ -1,27 +1,7 @@
 #include "game/services/ATTDialog/UguiImageAdjuster.h"
 
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
-
 namespace Kavuri::Helper::ATTDialog {
 
-namespace {
-constexpr float kMinOffset = 0.00001f;  // anchored units: shorter counts as no offset
-}
-
-void UguiImageAdjuster::Start() {
-  if (isJA) return;
-  if (auto* image = GetComponent<engine::Image>()) {
-    if (showOnlyJa) image->SetEnabled(false);
-    if (showOnlyEn) image->SetEnabled(true);
-    if (spriteForEnglish) {
-      image->sprite = spriteForEnglish;
-      if (!dontChangeSize) image->SetNativeSize();
-    }
-  }
-  if (engOffset.Length() >= kMinOffset)
-    if (auto* rect = GetComponent<engine::RectTransform>())
-      rect->SetAnchoredPosition(rect->anchoredPosition() + engOffset);
-}
+void UguiImageAdjuster::Start() { Adjust(isJA); }
 
 }  // namespace Kavuri::Helper::ATTDialog

@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -193,6 +194,41 @@ TEST_F(PrefsTest, LoadReplacesWhatIsInMemory) {
   EXPECT_TRUE(store.Load());
   EXPECT_EQ(store.GetInt("kept"), 1);
   EXPECT_FALSE(store.HasKey("unsaved"));
+}
+
+TEST(PrefParseTest, TextBecomesTheThreeSectionsOrSaysWhyItCannotBeUsed) {
+  PrefParse good = ParsePrefText(
+      R"({"ints": {"i": -3}, "floats": {"f": 1.5, "n": "NaN", "m": "-Infinity"}, "strings": {"s": "x"}, "other": 1})", 10);
+  ASSERT_TRUE(good.sections) << good.problem;
+  EXPECT_EQ(good.sections->ints, (decltype(good.sections->ints){{"i", -3}}));
+  EXPECT_EQ(good.sections->floats.at("f"), 1.5f);
+  EXPECT_TRUE(std::isnan(good.sections->floats.at("n")));
+  EXPECT_EQ(good.sections->floats.at("m"), -std::numeric_limits<float>::infinity());
+  EXPECT_EQ(good.sections->strings, (decltype(good.sections->strings){{"s", "x"}}));
+  EXPECT_EQ(ParsePrefText("{}", 10).sections->keyCount(), 0u) << "every section may be missing";
+
+  struct Case {
+    std::string text;
+    size_t maxKeys;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"", 10, "empty"},
+      {"{\"ints\": ", 10, "not valid JSON"},
+      {"[1]", 10, "not a JSON object"},
+      {R"({"strings": )" + std::string(100, '[') + std::string(100, ']') + "}", 10,
+       "nested deeper than the limit of 64 levels"},
+      {R"({"floats": []})", 10, "\"floats\" is not an object"},
+      {R"({"ints": {"k": 1.5}})", 10, "\"ints\" entry \"k\" has the wrong type"},
+      {R"({"ints": {"k": 1}, "strings": {"k": "1"}})", 10, "\"strings\" entry \"k\" has the wrong type"},
+      {R"({"ints": {"a": 1}, "floats": {"b": 2}})", 1, "more keys than the limit of 1 (2)"},
+      {std::string("{}\0{}", 5), 10, "a NUL byte at offset 2 (bytes after the end of the JSON object)"},
+  };
+  for (const auto& c : cases) {
+    PrefParse parsed = ParsePrefText(c.text, c.maxKeys);
+    EXPECT_FALSE(parsed.sections) << c.text;
+    EXPECT_EQ(parsed.problem, c.problem) << c.text;
+  }
 }
 
 TEST_F(PrefsTest, AMissingFileIsAnEmptyStoreWithoutWarning) {

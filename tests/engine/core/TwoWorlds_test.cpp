@@ -1,8 +1,10 @@
 // Two worlds in one process keep to themselves: each sees its own log lines
-// in its own trace, its own assets and configuration folder, and is the
+// in its own trace, shown by its own log switch, its own assets and
+// configuration folder and its own values of the game's statics, and is the
 // current world of its own thread and its own steps.
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
+#include "engine/core/WorldLocal.h"
 #include "engine/net/WorkerThread.h"
 #include "tests/support/TestWorld.h"
 
@@ -121,6 +123,48 @@ TEST_F(TwoWorldsTest, SteppedInTurnOnOneThreadEachStepIsItsOwnWorldAndTheCurrent
   EXPECT_EQ(b.chatter->foreignCurrent, 0);
   EXPECT_TRUE(a.HeardOnlyItself("bravo"));
   EXPECT_TRUE(b.HeardOnlyItself("alpha"));
+}
+
+TEST_F(TwoWorldsTest, EachWorldHasItsOwnLogSwitchAndItsOwnValueOfAStatic) {
+  static WorldLocal<int> value{5};
+  a.Make();
+  b.Make();
+  {
+    World::Scope scope(*a.world);
+    Log::SetEnabled(false);
+    value = 1;
+  }
+  std::vector<std::pair<std::string, bool>> lines;  // text, shown
+  std::mutex mutex;
+  int listener = Log::AddListener([&](LogLevel, std::string_view text, bool shown) {
+    std::lock_guard lock(mutex);
+    lines.emplace_back(std::string(text), shown);
+  });
+  a.world->Step(1.0 / 60);
+  b.world->Step(1.0 / 60);
+  std::thread worker([&] {
+    World::BindThisThread(a.world.get());
+    Log::Info("worker line of alpha");
+  });
+  worker.join();
+  EXPECT_EQ(value.In(*a.world), 1);
+  EXPECT_EQ(value.In(*b.world), 5) << "made from the initial value, untouched by alpha's";
+
+  // A thread with no world keeps no value: it reads the initial one.
+  std::thread stranger([&] {
+    value = 9;
+    EXPECT_EQ(value.Get(), 5);
+    EXPECT_TRUE(Log::Enabled()) << "the process's switch";
+  });
+  stranger.join();
+  Log::RemoveListener(listener);
+
+  EXPECT_THAT(lines, testing::Contains(std::pair<std::string, bool>("alpha frame 1", false)));
+  EXPECT_THAT(lines, testing::Contains(std::pair<std::string, bool>("bravo frame 1", true)));
+  EXPECT_THAT(lines, testing::Contains(std::pair<std::string, bool>("worker line of alpha", false)))
+      << "a thread bound to a world logs by that world's switch";
+  EXPECT_THAT(lines, testing::Contains(testing::Pair(testing::HasSubstr("no world current"), true)))
+      << "the refused write says so";
 }
 
 TEST_F(TwoWorldsTest, ABackgroundThreadBoundToOneWorldLogsToItAloneAnUnboundOneToBoth) {

@@ -4,6 +4,7 @@
 #include "game/ads/GoogleMobileAdsClient.h"
 #include "game/ads/GoogleMobileAdsManager.h"
 #include "game/core/GameManager.h"
+#include "game/core/Vehicles.h"
 #include "game/ui/UguiCanvas.h"
 #include "tests/support/GameWorld.h"
 
@@ -110,7 +111,7 @@ TEST(SceneFlowTest, ALaunchWithDrivingLoadedPicksThreeDistinctCarsAndLoadsNothin
     EXPECT_EQ(distinct.size(), 3u);
     for (auto& id : ids) {
       int n = std::stoi(id);
-      EXPECT_TRUE(n >= 1 && n <= 22) << id;
+      EXPECT_TRUE(n >= 1 && n <= Kavuri::Pondra::kVehicleCount) << id;
       EXPECT_EQ(std::to_string(n), id);
     }
     EXPECT_EQ(game.TraceOf("scene").size(), 2u) << "only the boot scene and Driving";

@@ -10,6 +10,7 @@
 #include "engine/world2d/SortingGroup.h"
 #include "engine/world2d/SpriteRenderer.h"
 #include "game/core/GameManager.h"
+#include "game/core/Vehicles.h"
 #include "game/matching/Draggable.h"
 #include "game/matching/MatchingController.h"
 #include "game/matching/MatchingItem.h"
@@ -197,7 +198,8 @@ TEST(MatchingSetTest, TheScenesSetsHoldEveryVehicleOnceInSetsOfThreeToSix) {
     EXPECT_LE(set.pieces.size(), 6u);
     for (const auto& p : set.pieces) ids.insert(p.carId);
   }
-  for (int id = 1; id <= 22; ++id) EXPECT_EQ(ids.count(id), 1u) << id;
+  EXPECT_EQ(ids.size(), size_t(kVehicleCount));
+  for (int id = 1; id <= kVehicleCount; ++id) EXPECT_EQ(ids.count(id), 1u) << id;
   for (const auto& layout : matching_scene::StartLayouts()) EXPECT_GE(layout.size(), 6u);
 }
 

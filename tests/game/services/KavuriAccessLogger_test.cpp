@@ -104,9 +104,9 @@ TEST_F(AccessLoggerTest, OtherLanguagesUseTheEnglishPath) {
   world().StepFrames(1);
   WaitForTheAnswer(1);
   EXPECT_EQ(server.requests()[0].target.rfind("/apps_settings/and/ad/PondraEN?", 0), 0u);
-  EXPECT_EQ(KavuriAccessLogger::kAndroidAdFlagURL_EN, server.base() + "/apps_settings/and/ad/PondraEN");
-  EXPECT_EQ(KavuriAccessLogger::kPadAdFlagURL_JP, server.base() + "/apps_settings/ipa/ad/PondraPadJP");
-  EXPECT_EQ(KavuriAccessLogger::kPhoneAdFlagURL_EN, server.base() + "/apps_settings/ipn/ad/PondraEN");
+  EXPECT_EQ(KavuriAccessLogger::kAndroidAdFlagURL_EN.Get(), server.base() + "/apps_settings/and/ad/PondraEN");
+  EXPECT_EQ(KavuriAccessLogger::kPadAdFlagURL_JP.Get(), server.base() + "/apps_settings/ipa/ad/PondraPadJP");
+  EXPECT_EQ(KavuriAccessLogger::kPhoneAdFlagURL_EN.Get(), server.base() + "/apps_settings/ipn/ad/PondraEN");
 }
 
 TEST_F(AccessLoggerTest, TheQueryIsTheThreeFieldsInOrderAndNothingElse) {
@@ -114,7 +114,7 @@ TEST_F(AccessLoggerTest, TheQueryIsTheThreeFieldsInOrderAndNothingElse) {
   world().StepFrames(1);
   WaitForTheAnswer(1);
   EXPECT_EQ(server.requests()[0].target, "/apps_settings/and/ad/PondraJP?u1&JP&12");
-  EXPECT_EQ(log().Count(KavuriAccessLogger::kAndroidAdFlagURL_JP + "?u1&JP&12"), 1);
+  EXPECT_EQ(log().Count(KavuriAccessLogger::kAndroidAdFlagURL_JP.Get() + "?u1&JP&12"), 1);
 }
 
 TEST_F(AccessLoggerTest, ValuesThatAreValidInAUrlStandAsTheyComeAndTheRestIsEncoded) {
