@@ -15,7 +15,8 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import assert from "node:assert/strict";
-import { check, cleanUp, fail, failed, openBrowser, startServer, touchScreen, trace, waitForLine, webDir } from "./harness.mjs";
+import { ask, check, closePage, open, openPage, runTests, startServer, touchScreen, trace, until, waitForLine,
+         webDir } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const shots = path.join(buildDir, "test-screens");
@@ -24,7 +25,6 @@ const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, has
 const sideways = { ...phone, viewport: { width: 844, height: 390 } };
 const kSky = [0x62, 0xc2, 0xff];
 const kMaxGameBytes = 1000 * 1000;
-const kWait = 180000;  // progress, not speed: only a page that stopped fails it
 
 // The page server on a given port (a new build at the same address).
 async function serveOn(dir, port) {
@@ -55,8 +55,8 @@ async function pixels(page, png, points) {
 }
 
 async function waitForTitle(page) {
-  await waitForLine(page, sceneLoaded("Title"), "the title", kWait);
-  await page.waitForFunction(() => Module.pondraTitleFrameMs !== undefined, null, { timeout: kWait });
+  await waitForLine(page, sceneLoaded("Title"), "the title");
+  await until(page, () => ask(page, () => window.Module && Module.pondraTitleFrameMs !== undefined), "the title's first frame");
 }
 
 // Answers the title's dialogs, presses start once it stands still, closes
@@ -64,8 +64,8 @@ async function waitForTitle(page) {
 async function startRound(context, page) {
   const finger = await touchScreen(context, page);
   let last = null;
-  for (let tries = 0; !(await trace(page)).some(sceneLoaded("Matching")); tries++) {
-    if (tries > kWait / 200) throw new Error("the matching scene did not start");
+  await until(page, async () => {
+    if ((await trace(page)).some(sceneLoaded("Matching"))) return true;
     const p = await probe(page);
     if (p.ad.shown) { if (p.ad.close) await finger.tap(p.ad.close.x, p.ad.close.y); }
     else {
@@ -75,16 +75,16 @@ async function startRound(context, page) {
       else if (start && last && Math.hypot(start.x - last.x, start.y - last.y) < 0.5) await finger.tap(start.x, start.y);
       last = start || null;
     }
-    await page.waitForTimeout(200);
-  }
+    return false;
+  }, "the matching scene", { everyMs: 200 });
   return finger;
 }
 
 // The manifest, the icons and the page's head, as a phone reads them.
 async function checkInstallable(base) {
-  const { context } = await openBrowser(phone);
-  const page = context.pages()[0] || await context.newPage();
-  await page.goto(base + "index.html");
+  const { context, page } = await openPage(phone);
+  await open(page, base + "index.html");
+  await waitForTitle(page);
   const head = await page.evaluate(() => ({
     manifest: document.querySelector("link[rel=manifest]")?.href,
     theme: document.querySelector("meta[name=theme-color]")?.content,
@@ -146,7 +146,7 @@ async function checkInstallable(base) {
     const maskable = decoded.find((i) => i.purpose === "maskable");
     assert.equal(maskable.outside, 0, `${maskable.outside} drawn pixels outside the maskable icon's safe circle`);
   });
-  await context.close();
+  await closePage(context);
 }
 
 // A first visit that fills the cache, a visit with the server stopped, a
@@ -154,21 +154,17 @@ async function checkInstallable(base) {
 async function checkOffline() {
   const first = await startServer(buildDir);
   const port = new URL(first.base).port;
-  const { context } = await openBrowser(phone);
-  const page = context.pages()[0] || await context.newPage();
-  const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
-  await page.goto(first.base + "index.html?seed=7");
+  const { context, page } = await openPage(phone);
+  await open(page, first.base + "index.html?seed=7");
   await waitForTitle(page);
   const files = workerFiles();
-  const cached = await page.evaluate(async (timeout) => {
-    const registration = await navigator.serviceWorker.ready;
-    for (const end = Date.now() + timeout; !navigator.serviceWorker.controller && Date.now() < end;)
-      await new Promise((r) => setTimeout(r, 100));
+  // The worker installs while the title shows; the cache is complete once it controls the page.
+  await until(page, () => ask(page, () => !!navigator.serviceWorker.controller), "the service worker in control");
+  const cached = await ask(page, async () => {
     const keys = await caches.keys();
     const names = keys.length === 1 ? (await (await caches.open(keys[0])).keys()).map((r) => new URL(r.url).pathname) : [];
-    return { keys, names, controlled: !!navigator.serviceWorker.controller, scope: registration.scope };
-  }, kWait);
+    return { keys, names, controlled: !!navigator.serviceWorker.controller };
+  });
   check("the first visit leaves every file the game needs in one cache named after the build", () => {
     assert.deepEqual(cached.keys, ["pondra-" + workerBuild()]);
     assert.deepEqual(cached.names.map((n) => n.slice(1)).sort(), [...files].sort());
@@ -177,7 +173,7 @@ async function checkOffline() {
   first.server.kill();
   await new Promise((r) => first.server.exitCode !== null ? r() : first.server.once("exit", r));
 
-  await page.goto(first.base + "index.html?seed=7");
+  await open(page, first.base + "index.html?seed=7");
   await waitForTitle(page);
   await page.screenshot({ path: path.join(shots, "app-offline-title.png") });
   await startRound(context, page);
@@ -201,18 +197,18 @@ async function checkOffline() {
     .replace(/const BUILD = "[0-9a-f]+"/, `const BUILD = "${nextBuild}"`));
   const second = await serveOn(next, port);
   try {
-    await page.goto(second.base + "index.html");
+    await open(page, second.base + "index.html");
     await waitForTitle(page);
-    const updated = await page.evaluate(async ({ want, timeout }) => {
-      let keys = [];
-      for (const end = Date.now() + timeout; Date.now() < end; await new Promise((r) => setTimeout(r, 200))) {
-        keys = await caches.keys();
-        if (keys.length === 1 && keys[0] === want) break;
-      }
-      const cache = await caches.open(keys[keys.length - 1]);
+    // The old build's cache goes once the new one is complete: wait for the
+    // one cache left to be another than the old one.
+    const old = "pondra-" + workerBuild();
+    const updated = await until(page, () => ask(page, async (old) => {
+      const keys = await caches.keys();
+      if (keys.length !== 1 || keys[0] === old) return null;
+      const cache = await caches.open(keys[0]);
       const page = await cache.match("index.html");
       return { keys, files: (await cache.keys()).length, page: page ? await page.text() : "" };
-    }, { want: "pondra-" + nextBuild, timeout: kWait });
+    }, old), "the new build's cache alone");
     check("a new build served takes the old one's place: its own cache, complete, and the old one gone", () => {
       assert.deepEqual(updated.keys, ["pondra-" + nextBuild]);
       assert.equal(updated.files, files.length);
@@ -222,16 +218,14 @@ async function checkOffline() {
     second.server.kill();
     fs.rmSync(next, { recursive: true, force: true });
   }
-  check("no script errors on the way", () => assert.deepEqual(errors, []));
-  await context.close();
+  await closePage(context);
 }
 
 // The page held sideways on a phone: the turn-me picture over the game,
 // gone once the phone is upright again.
 async function checkSideways(base) {
-  const { context } = await openBrowser(sideways);
-  const page = context.pages()[0] || await context.newPage();
-  await page.goto(base + "index.html");
+  const { context, page } = await openPage(sideways);
+  await open(page, base + "index.html");
   await waitForTitle(page);
   await page.waitForTimeout(1000);
   const png = await page.screenshot({ path: path.join(shots, "app-sideways.png") });
@@ -248,14 +242,13 @@ async function checkSideways(base) {
   await page.waitForTimeout(500);
   const upright = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display);
   check("upright again, the picture is gone", () => assert.equal(upright, "none"));
-  await context.close();
+  await closePage(context);
 }
 
 // The loading picture (held on the screen by holding the program back), the
 // console, the access log and the title's buttons.
 async function checkManners(base) {
-  const { context } = await openBrowser(phone);
-  const page = context.pages()[0] || await context.newPage();
+  const { context, page } = await openPage(phone);
   const consoleLines = [];
   page.on("console", (m) => consoleLines.push({ type: m.type(), text: m.text() }));
   const accessLog = [];
@@ -267,6 +260,8 @@ async function checkManners(base) {
   const held = new Promise((r) => { release = r; });
   await page.route(/pondra\.wasm$/, async (route) => { await held; route.continue(); });
   await page.goto(base + "index.html", { waitUntil: "domcontentloaded" });
+  await until(page, () => ask(page, () => getComputedStyle(document.querySelector("#loading .car")).animationName === "hop"),
+              "the loading picture");
   await page.waitForTimeout(300);
   await page.screenshot({ path: path.join(shots, "app-loading.png") });
   const loading = await pixels(page, await page.screenshot(), [[20, 20], [195, 422]]);
@@ -291,7 +286,7 @@ async function checkManners(base) {
     assert.ok(seen.has("StartButton"), [...seen.keys()].join(" "));
     assert.deepEqual([...new Set(moved)], []);
   });
-  for (let i = 0; i < kWait / 200 && !accessLog.length; i++) await page.waitForTimeout(200);
+  await until(page, () => accessLog.length > 0, "the access log's request");
   check("the access log is sent with the stored user id, the browser's country and the build's version", () => {
     assert.equal(accessLog.length, 1, accessLog.join("\n"));
     const values = decodeURIComponent(new URL(accessLog[0]).search);
@@ -309,7 +304,7 @@ async function checkManners(base) {
     assert.ok(consoleLines.some((l) => l.type === "info" && /Display Info/.test(l.text)),
               consoleLines.map((l) => `${l.type}: ${l.text}`).slice(0, 10).join("\n"));
   });
-  await context.close();
+  await closePage(context);
 }
 
 // The first title frame, a fresh profile each time, and the bytes the game
@@ -317,8 +312,7 @@ async function checkManners(base) {
 async function measureStart(base) {
   const figures = [];
   for (const slow of [false, true]) {
-    const { context } = await openBrowser(phone);
-    const page = context.pages()[0] || await context.newPage();
+    const { context, page } = await openPage(phone);
     const cdp = await context.newCDPSession(page);
     if (slow) {
       await cdp.send("Network.enable");
@@ -326,10 +320,10 @@ async function measureStart(base) {
         downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
       await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
     }
-    await page.goto(base + "index.html");
+    await open(page, base + "index.html");
     await waitForTitle(page);
-    figures.push(await page.evaluate(() => Module.pondraTitleFrameMs));
-    await context.close();
+    figures.push(await ask(page, () => Module.pondraTitleFrameMs));
+    await closePage(context);
   }
   let bytes = 0;
   for (const name of workerFiles()) {
@@ -341,22 +335,10 @@ async function measureStart(base) {
               `150 ms round trip and a 4x slower CPU; the game loads ${bytes} bytes as served`);
 }
 
-const { server, base } = await startServer(buildDir);
-try {
+await runTests(buildDir, async (base) => {
   await checkInstallable(base);
   await checkSideways(base);
   await checkManners(base);
   await measureStart(base);
-  server.kill();
   await checkOffline();
-} catch (e) {
-  fail(e.stack || e.message);
-} finally {
-  server.kill();
-  cleanUp();
-}
-if (failed()) {
-  console.log(`${failed()} check(s) failed`);
-  process.exit(1);
-}
-console.log("the page works as an app");
+}, "the page works as an app");
