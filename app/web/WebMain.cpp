@@ -75,13 +75,15 @@ EM_JS(void, pondra_page_ready, (), {
 });
 // clang-format on
 
-// The log reaches the console by level (stderr would make every line a warning).
+// The log reaches the console by level, each line named as on the desktop's
+// stderr ("[warning] ..."), where Emscripten would make every line a warning.
 void LogToConsole() {
   engine::Log::SetEcho(false);
   engine::Log::AddListener([](engine::LogLevel level, std::string_view text, bool shown) {
     if (!shown) return;
     const int rank = level == engine::LogLevel::Error ? 2 : level == engine::LogLevel::Warning ? 1 : 0;
-    pondra_console_line(rank, text.data(), int(text.size()));
+    const std::string line = std::string("[") + engine::ToString(level) + "] " + std::string(text);
+    pondra_console_line(rank, line.data(), int(line.size()));
   });
 }
 
