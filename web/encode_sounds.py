@@ -21,7 +21,10 @@ import tempfile
 import wave
 from array import array
 
-BITRATE_KBPS = {2: 48, 1: 24}  # by channel count: music, effects (constrained VBR)
+# By channel count: music, effects (constrained VBR). The music at 32 kbit/s
+# stays within 1.5 dB of its WAV band by band (--measure), as the effects do
+# at 24; lower rates smear the effects' attacks and cost the music more.
+BITRATE_KBPS = {2: 32, 1: 24}
 
 
 def read_wav(path):

@@ -1,12 +1,17 @@
 // Serves the browser build on 127.0.0.1: the built files of build-web/, the
 // pages of web/, and the few answers the platform check asks for
 // (check/reply.json, POST check/echo). Files go out gzip-compressed when the
-// browser accepts it. Usage: node web/serve.mjs BUILD_DIR [PORT] (0: any
-// free port); prints "serving http://127.0.0.1:PORT/" once listening.
+// browser accepts it, but for those already compressed (Opus, WOFF2, PNG).
+// Every file may be kept by the browser and is checked again on
+// each use (no-cache with an ETag: an unchanged file is a 304, a new build
+// is seen at once, and the back-forward cache is allowed, as no-store would
+// not). Usage: node web/serve.mjs BUILD_DIR [PORT] (0: any free port);
+// prints "serving http://127.0.0.1:PORT/" once listening.
 import http from "node:http";
 import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
+import crypto from "node:crypto";
 import { fileURLToPath } from "node:url";
 
 const webDir = path.dirname(fileURLToPath(import.meta.url));
@@ -14,12 +19,23 @@ const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-
 const port = Number(process.argv[3] || 8080);
 const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".wasm": "application/wasm",
                 ".json": "application/json", ".data": "application/octet-stream", ".png": "image/png",
-                ".woff2": "font/woff2", ".opus": "audio/ogg" };
+                ".woff2": "font/woff2", ".opus": "audio/ogg", ".svg": "image/svg+xml",
+                ".webmanifest": "application/manifest+json" };
+const compressed = new Set(["audio/ogg", "font/woff2", "image/png"]);
 
-function send(req, res, status, type, body) {
-  const gzip = /\bgzip\b/.test(req.headers["accept-encoding"] || "") && body.length > 512;
-  const headers = { "Content-Type": type, "Cache-Control": "no-store" };
-  if (gzip) { headers["Content-Encoding"] = "gzip"; body = zlib.gzipSync(body, { level: 9 }); }
+// Answers (not files) are never kept; files are kept and checked again.
+function send(req, res, status, type, body, { keep = false } = {}) {
+  const headers = { "Content-Type": type, "Cache-Control": keep ? "no-cache" : "no-cache, max-age=0" };
+  if (keep && status === 200) {
+    const etag = '"' + crypto.createHash("sha1").update(body).digest("base64url") + '"';
+    headers.ETag = etag;
+    if ((req.headers["if-none-match"] || "").split(/\s*,\s*/).includes(etag)) {
+      res.writeHead(304, headers);
+      return res.end();
+    }
+  }
+  const gzip = /\bgzip\b/.test(req.headers["accept-encoding"] || "") && body.length > 512 && !compressed.has(type);
+  if (gzip) { headers["Content-Encoding"] = "gzip"; body = zlib.gzipSync(body, { level: 9 }); headers.Vary = "Accept-Encoding"; }
   headers["Content-Length"] = body.length;
   res.writeHead(status, headers);
   res.end(body);
@@ -51,7 +67,7 @@ const server = http.createServer((req, res) => {
   }
   const file = req.method === "GET" ? findFile(url.pathname) : null;
   if (!file || url.pathname.includes("node_modules")) return send(req, res, 404, "text/plain", Buffer.from("not found"));
-  send(req, res, 200, types[path.extname(file)] || "application/octet-stream", fs.readFileSync(file));
+  send(req, res, 200, types[path.extname(file)] || "application/octet-stream", fs.readFileSync(file), { keep: true });
 });
 
 server.listen(port, "127.0.0.1", () => {

@@ -26,6 +26,7 @@
 #include <ctime>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <string>
 
 namespace {
@@ -59,11 +60,31 @@ EM_JS(void, pondra_mark_title_frame, (), {
   if (Module.pondraTitleFrameMs === undefined) Module.pondraTitleFrameMs = performance.now();
 });
 
+// One line of the engine's log on the browser's console, at its own level.
+EM_JS(void, pondra_console_line, (int level, const char* text, int size), {
+  var line = UTF8ToString(text, size);
+  if (level === 2) console.error(line);
+  else if (level === 1) console.warn(line);
+  else console.info(line);
+});
+
 EM_JS(void, pondra_page_ready, (), {
   Module.pondraReady = true;
   if (Module.onPondraReady) Module.onPondraReady();
 });
 // clang-format on
+
+// The log reaches the console by level, each line named as on the desktop's
+// stderr ("[warning] ..."), where Emscripten would make every line a warning.
+void LogToConsole() {
+  engine::Log::SetEcho(false);
+  engine::Log::AddListener([](engine::LogLevel level, std::string_view text, bool shown) {
+    if (!shown) return;
+    const int rank = level == engine::LogLevel::Error ? 2 : level == engine::LogLevel::Warning ? 1 : 0;
+    const std::string line = std::string("[") + engine::ToString(level) + "] " + std::string(text);
+    pondra_console_line(rank, line.data(), int(line.size()));
+  });
+}
 
 std::unique_ptr<engine::World> world;
 std::unique_ptr<engine::WebBackend> backend;
@@ -129,9 +150,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pondra_probe() {
 }
 
 int main() {
+  LogToConsole();
   // The player's data first, then what the first frames need, side by side:
-  // the fonts, the pictures decoded by the browser and the sounds (the play
-  // scenes' music follows while the title shows).
+  // the fonts, the pictures decoded by the browser and the effects (the
+  // music follows while the title shows, the title's own first).
   engine::BrowserStorage::Mount(kDataDir, [] {
     auto waiting = std::make_shared<int>(3);
     auto oneDone = [waiting] {
@@ -141,7 +163,8 @@ int main() {
     engine::BrowserPictures::Preload(engine::BrowserPictures::PictureFilesUnder({kAssetsDir}),
                                      [oneDone](int) { oneDone(); });
     Kavuri::Pondra::LoadBrowserSounds("sounds", std::string(kAssetsDir) + "/sounds",
-                                      [oneDone](const auto&) { oneDone(); });
+                                      [oneDone](const auto&) { oneDone(); }, {},
+                                      Kavuri::Pondra::TitleMusic::AfterReady);
   });
   return 0;  // the browser's event loop runs on
 }

@@ -55,6 +55,11 @@ JavaObjectPtr JavaClass::New(const JavaArgs& args) const {
 JavaBridge::JavaBridge(World& world)
     : world_(world), javaRuntime_(world.device().platform == Platform::Android) {
   if (javaRuntime_) RegisterAndroidClasses();
+#if defined(__EMSCRIPTEN__)
+  // The browser page has no Java runtime, but the access log's helper
+  // answers from the page all the same.
+  else RegisterPlayerAndAccessLogClasses();
+#endif
 }
 
 JavaBridge& JavaBridge::Of(World& world) {
@@ -95,6 +100,11 @@ std::string JavaBridge::UserId() {
 }
 
 void JavaBridge::RegisterAndroidClasses() {
+  RegisterPlayerAndAccessLogClasses();
+  RegisterLineHelperClass(*this, world_);
+}
+
+void JavaBridge::RegisterPlayerAndAccessLogClasses() {
   World* world = &world_;
   auto packageName = [world] { return world->settings().GetString("app.package_name"); };
 
@@ -133,8 +143,6 @@ void JavaBridge::RegisterAndroidClasses() {
   accessLog.statics->DefineMethod("getUserId", [this](const JavaArgs&) -> JavaValue { return UserId(); });
   accessLog.statics->DefineMethod("getCountry", [world](const JavaArgs&) -> JavaValue { return world->device().country; });
   RegisterClass(kAccessLogUtilityClass, std::move(accessLog));
-
-  RegisterLineHelperClass(*this, world_);
 }
 
 void JavaBridge::SetClipboardText(const std::string& text) {

@@ -3,7 +3,9 @@
 // platform profile it holds the engine's player class (its current activity,
 // the application context and the package manager, answered from the build
 // settings) and the maker's access-log helper; on other platforms there is
-// no Java runtime and every class is missing. Main thread only.
+// no Java runtime and every class is missing, but for the browser page,
+// where the player class and the access-log helper answer from the page's
+// storage, locale and build settings. Main thread only.
 //
 // com.kavuri.util.KavuriAccessLogUtility:
 //   getUserId()  the installation's id, made once and kept in the data directory
@@ -89,6 +91,8 @@ public:
 
 private:
   void RegisterAndroidClasses();
+  // The player class (its package's version code) and the access-log helper.
+  void RegisterPlayerAndAccessLogClasses();
 
   World& world_;
   bool javaRuntime_;

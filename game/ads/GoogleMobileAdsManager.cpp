@@ -94,6 +94,12 @@ void GoogleMobileAdsManager::RequestBanner() {
   float widthPixels = device.safeArea.width > 0 ? device.safeArea.width : float(device.width);
   engine::AdSize size = network.AnchoredAdaptiveBannerSizeForPortrait(int(widthPixels / network.DeviceScale()));
   if (!useBannerAddaptive()) size = network.FullWidthBannerSize();
+  // The banner's height is known from its size now: the fit makes room for
+  // it before the title's buttons show, not once the advert has come.
+  if (auto* client = Client(world()); client && network.HeightInPixels(size) > client->bannerHeightInPixels) {
+    client->bannerHeightInPixels = network.HeightInPixels(size);
+    client->isChangeBannerHeightInPixels = true;
+  }
   if (bannerView) bannerView->Destroy();
   bannerView = std::make_unique<engine::BannerView>(world(), unitId, size, engine::AdPosition::Bottom);
   Sender s = sender();

@@ -31,20 +31,37 @@ std::vector<std::string> LaterSoundIds() {
 }
 
 void LoadBrowserSounds(const std::string& source, const std::string& folder, BrowserSoundsDone ready,
-                       BrowserSoundsDone finished) {
+                       BrowserSoundsDone finished, TitleMusic title) {
+  const bool titleLater = title == TitleMusic::AfterReady;
+  std::vector<std::string> reserved = LaterSoundIds();
+  std::vector<std::string> first = FirstFrameSoundIds();
+  if (titleLater) {
+    reserved.insert(reserved.begin(), kTitleMusic);
+    first = EffectSoundIds();
+  }
+  // The later music, once what comes before it is in.
+  auto decodeLater = [source, folder, finished = std::move(finished)]() mutable {
+    engine::BrowserSounds::Decode(source, folder, LaterSoundIds(), [finished = std::move(finished)](const auto& later) {
+      WarnFailures(later);
+      if (finished) finished(later);
+    });
+  };
   engine::BrowserSounds::Reserve(
-      source, folder, LaterSoundIds(),
-      [source, folder, ready = std::move(ready), finished = std::move(finished)](const auto& reserved) mutable {
-        WarnFailures(reserved);
+      source, folder, reserved,
+      [source, folder, first, titleLater, ready = std::move(ready), decodeLater = std::move(decodeLater)](
+          const auto& reservedSounds) mutable {
+        WarnFailures(reservedSounds);
         engine::BrowserSounds::Decode(
-            source, folder, FirstFrameSoundIds(),
-            [source, folder, ready = std::move(ready), finished = std::move(finished)](const auto& first) mutable {
-              WarnFailures(first);
-              if (ready) ready(first);
-              engine::BrowserSounds::Decode(source, folder, LaterSoundIds(),
-                                            [finished = std::move(finished)](const auto& later) {
-                                              WarnFailures(later);
-                                              if (finished) finished(later);
+            source, folder, first,
+            [source, folder, titleLater, ready = std::move(ready),
+             decodeLater = std::move(decodeLater)](const auto& firstSounds) mutable {
+              WarnFailures(firstSounds);
+              if (ready) ready(firstSounds);
+              if (!titleLater) return decodeLater();
+              engine::BrowserSounds::Decode(source, folder, {kTitleMusic},
+                                            [decodeLater = std::move(decodeLater)](const auto& titleSound) mutable {
+                                              WarnFailures(titleSound);
+                                              decodeLater();
                                             });
             });
       });

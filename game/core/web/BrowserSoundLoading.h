@@ -16,6 +16,11 @@ namespace Kavuri::Pondra {
 
 using BrowserSoundsDone = std::function<void(const std::vector<engine::BrowserSounds::Sound>&)>;
 
+// Whether the title music is decoded before `ready` (the first frame opens
+// with it) or right after, reserved silent meanwhile and heard as soon as its
+// samples are in (the title shows without waiting for the biggest file).
+enum class TitleMusic { BeforeReady, AfterReady };
+
 // The sounds decoded before the game starts, and those decoded after.
 std::vector<std::string> FirstFrameSoundIds();
 std::vector<std::string> LaterSoundIds();
@@ -26,8 +31,10 @@ std::vector<std::string> LaterSoundIds();
 // their sounds.json relative to the page ("sounds"), `folder` the asset
 // root's sounds folder in the page's file system ("/assets/sounds"). A sound
 // that fails is logged as a warning and left out: the game plays on without
-// it, as with a missing file on the desktop.
+// it, as with a missing file on the desktop. With TitleMusic::AfterReady the
+// title music is reserved with the later sounds and decoded first after
+// `ready`; `finished` still gets the later sounds only.
 void LoadBrowserSounds(const std::string& source, const std::string& folder, BrowserSoundsDone ready,
-                       BrowserSoundsDone finished = {});
+                       BrowserSoundsDone finished = {}, TitleMusic title = TitleMusic::BeforeReady);
 
 }  // namespace Kavuri::Pondra
