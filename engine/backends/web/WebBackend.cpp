@@ -173,7 +173,11 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnKey);
   world.SetUrlOpener(std::make_unique<PageUrlOpener>());
-  JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { pondra_copy_text(text.c_str()); };
+  JavaBridge& bridge = JavaBridge::Of(world);
+  bridge.clipboardWriter = [](const std::string& text) { pondra_copy_text(text.c_str()); };
+  // The page has no Java runtime, but the access log's helper answers from
+  // the page all the same.
+  if (!bridge.hasJavaRuntime()) bridge.RegisterPlayerAndAccessLogClasses();
   current = backend.get();
   return backend;
 }
