@@ -8,7 +8,7 @@
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/SdlRenderer.h"
 #include "engine/ui/RenderSystem.h"
 #include "engine/world3d/World3DPass.h"
 #include "game/core/GameManager.h"
@@ -50,7 +50,7 @@ std::unique_ptr<engine::World> DrivingWorld(bool chase, int width = 540, int hei
 // One step and one frame drawn by a software renderer of the given size per
 // iteration. Returns the renderer, or null (the run skipped) without one.
 std::unique_ptr<engine::Renderer> StepAndDraw(benchmark::State& state, engine::World& world, int width, int height) {
-  auto renderer = engine::Renderer::CreateSoftware(width, height);
+  auto renderer = engine::SdlRenderer::CreateSoftware(width, height);
   if (!renderer) {
     state.SkipWithError("no software renderer");
     return nullptr;

@@ -7,7 +7,7 @@
 //    "cars": [{"x", "y"}]}
 // listing only what a press would reach. Browser build only.
 #pragma once
-#include "engine/backends/web/PageFit.h"
+#include "engine/backends/PageFit.h"
 #include "engine/core/World.h"
 
 #include <nlohmann/json.hpp>

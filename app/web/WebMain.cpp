@@ -9,7 +9,6 @@
 // (Module.pondraFrames), when the title was first drawn
 // (Module.pondraTitleFrameMs) and, through pondra_probe(), where the things to
 // press are now. Browser build only.
-#if defined(__EMSCRIPTEN__)
 #include "app/web/PageProbe.h"
 #include "engine/backends/Backend.h"
 #include "engine/backends/web/WebBackend.h"
@@ -169,4 +168,3 @@ int main() {
   });
   return 0;  // the browser's event loop runs on
 }
-#endif

@@ -1,8 +1,10 @@
 // Audio output devices: where mixed blocks go. A device either pulls blocks
-// by itself on its own thread in real time (the SDL device) or is driven by
-// the caller's clock through Advance (the silent device of headless runs).
+// by itself in real time (the SDL device on its own thread, Web Audio on the
+// page's) or is driven by the caller's clock through Advance (the silent
+// device of headless runs).
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -21,5 +23,9 @@ public:
   // Frame-clock devices: pull exactly `seconds` worth of frames.
   virtual void Advance(double /*seconds*/) {}
 };
+
+// The platform's sound output (not yet open): SDL's audio device on the
+// desktop (SdlAudioDevice), Web Audio in the browser (WebAudioDevice).
+std::unique_ptr<AudioDevice> CreateAudioDevice();
 
 }  // namespace engine

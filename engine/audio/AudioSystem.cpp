@@ -1,11 +1,6 @@
 // AudioSystem: device choice with fallback, frame-driven mixing, recording.
 #include "engine/audio/AudioSystem.h"
 
-#if defined(__EMSCRIPTEN__)
-#include "engine/audio/web/WebAudioDevice.h"
-#else
-#include "engine/audio/SdlAudioDevice.h"
-#endif
 #include "engine/audio/SilentAudioDevice.h"
 #include "engine/base/Log.h"
 
@@ -19,14 +14,10 @@ AudioSystem::AudioSystem(World& world, AudioSystemConfig config)
   bool wantDevice = config.output == Output::Device || (config.output == Output::Auto && !world.headless());
   auto pull = [this](float* out, int frames) { Render(out, frames); };
   if (wantDevice) {
-#if defined(__EMSCRIPTEN__)
-    auto sdl = std::make_unique<WebAudioDevice>();
-#else
-    auto sdl = std::make_unique<SdlAudioDevice>();
-#endif
+    auto device = CreateAudioDevice();
     std::string error;
-    if (sdl->Open(config.sampleRate, config.bufferFrames, pull, &error)) {
-      device_ = std::move(sdl);
+    if (device->Open(config.sampleRate, config.bufferFrames, pull, &error)) {
+      device_ = std::move(device);
     } else {
       Log::Warning("[audio] " + error + "; using silent output");
     }

@@ -5,6 +5,8 @@
 
 namespace engine {
 
+std::unique_ptr<AudioDevice> CreateAudioDevice() { return std::make_unique<SdlAudioDevice>(); }
+
 bool SdlAudioDevice::Open(int sampleRate, int bufferFrames, Pull pull, std::string* error) {
   Close();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {

@@ -6,9 +6,9 @@
 #include "engine/backends/Backend.h"
 
 #include "engine/base/Log.h"
-#include "engine/base/UrlOpener.h"
+#include "engine/base/DesktopUrlOpener.h"
 #include "engine/sdk/JavaBridge.h"
-#include "engine/render/Renderer.h"
+#include "engine/render/SdlRenderer.h"
 #include "engine/render/TextureCache.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/Keyboard.h"
@@ -102,15 +102,12 @@ public:
       return false;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    renderer_ = Renderer::Wrap(sdlRenderer_, d.width, d.height);
+    renderer_ = SdlRenderer::Wrap(sdlRenderer_, d.width, d.height);
     // Every picture a window shows is drawn soon: rasterise them side by
     // side from the moment they are asked for, and each only once.
     if (!world.Get<TextureCache>()) world.Emplace<TextureCache>().SetDeferred(true, true, renderer_->outputScale());
     last_ = SDL_GetPerformanceCounter();
-    world.urlOpener = [](const std::string& url) {
-      std::string error;
-      if (!SpawnUrlOpener(DesktopUrlFor(url), &error)) Log::Warning("OpenURL: " + error);
-    };
+    world.SetUrlOpener(std::make_unique<DesktopUrlOpener>());
     JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
     sceneHandler_ = world.sceneEvents.Add([this](Scene*, bool) { framesToTrim_ = kTrimAfterSceneFrames; });
     world_ = &world;
@@ -252,7 +249,7 @@ public:
 private:
   SDL_Window* window_ = nullptr;
   SDL_Renderer* sdlRenderer_ = nullptr;
-  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<SdlRenderer> renderer_;
   bool mouseDown_ = false;
   SDL_FingerID finger_ = -1;
   Uint64 last_ = 0;

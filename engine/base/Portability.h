@@ -1,7 +1,8 @@
 // Portability: the few C++20 library pieces the engine uses that the
 // browser build's standard library (libc++ 13) lacks, under one name for
-// both builds. On the desktop every name here is the standard one; in the
-// browser build (__EMSCRIPTEN__):
+// both builds, chosen by what the standard library says it has (its feature
+// macros), not by the platform. With the desktop's every name here is the
+// standard one; with one that lacks them:
 //   - coroutines come from <experimental/coroutine>, brought into std;
 //   - port::BitCast is memcpy-based (no std::bit_cast);
 //   - port::FloatToChars / port::DoubleFromChars stand in for floating-point
@@ -17,7 +18,7 @@
 #include <type_traits>
 #include <version>
 
-#if defined(__EMSCRIPTEN__) && !__has_include(<coroutine>)
+#if !__has_include(<coroutine>) && __has_include(<experimental/coroutine>)
 #define PONDRA_EXPERIMENTAL_COROUTINE 1
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wdeprecated-experimental-coroutine"
@@ -115,19 +116,20 @@ inline std::from_chars_result StrtodDoubleFromChars(const char* first, const cha
   return {stop, std::errc()};
 }
 
-#if defined(__EMSCRIPTEN__)
-inline std::to_chars_result FloatToChars(char* first, char* last, float value) {
-  return PrintfFloatToChars(first, last, value);
-}
-inline std::from_chars_result DoubleFromChars(const char* first, const char* last, double& value) {
-  return StrtodDoubleFromChars(first, last, value);
-}
-#else
+// Floating-point to_chars and from_chars came together (__cpp_lib_to_chars).
+#if defined(__cpp_lib_to_chars)
 inline std::to_chars_result FloatToChars(char* first, char* last, float value) {
   return std::to_chars(first, last, value);
 }
 inline std::from_chars_result DoubleFromChars(const char* first, const char* last, double& value) {
   return std::from_chars(first, last, value);
+}
+#else
+inline std::to_chars_result FloatToChars(char* first, char* last, float value) {
+  return PrintfFloatToChars(first, last, value);
+}
+inline std::from_chars_result DoubleFromChars(const char* first, const char* last, double& value) {
+  return StrtodDoubleFromChars(first, last, value);
 }
 #endif
 

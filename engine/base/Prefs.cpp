@@ -8,9 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Portability.h"
 #include "engine/base/RegularFile.h"
-#if defined(__EMSCRIPTEN__)
-#include "engine/base/web/BrowserStorage.h"
-#endif
+#include "engine/base/Storage.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -288,26 +286,9 @@ bool PrefStore::Save() {
     int err = errno;
     return fail("cannot rename over it", err);
   }
-#if defined(__EMSCRIPTEN__)
-  // The page's files live in memory: the browser's storage keeps them.
-  BrowserStorage::FilesChanged();
-  return true;
-#endif
-
-  // The rename lives in the directory: sync it too so the new name survives power loss.
-  fs::path dir = file_.parent_path();
-  if (dir.empty()) dir = ".";
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) {
-    int err = errno;
-    Log::Warning("Prefs: saved " + file_.string() + " but cannot open its directory to sync (" + ErrnoText(err) + ")");
-    return false;
-  }
-  int rc = ::fsync(dfd);
-  int err = errno;
-  ::close(dfd);
-  if (rc != 0 && err != EINVAL) {  // EINVAL: the file system does not sync directories
-    Log::Warning("Prefs: saved " + file_.string() + " but cannot sync its directory (" + ErrnoText(err) + ")");
+  std::string error;
+  if (!storage_->KeepReplaced(file_, &error)) {
+    Log::Warning("Prefs: saved " + file_.string() + " but " + error);
     return false;
   }
   return true;

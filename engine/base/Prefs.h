@@ -1,14 +1,17 @@
 // The preference store: integers, floats and strings by key, kept in
 // prefs.json of the data directory as one JSON object
 //   {"ints": {...}, "floats": {...}, "strings": {...}}
-// Save writes atomically (temporary file, flush, rename, flush of the
-// directory) in time linear in the file's size. An unreadable, empty,
-// truncated, wrongly typed or oversized file, or one with bytes after its
-// JSON object, is moved aside with a warning and the store starts empty; a
-// FIFO or device in the file's place is never read. Given a writer (a
-// thread that replaces files atomically), Save hands it the file's new text
-// and returns at once, so the caller never waits for the disk.
+// Save writes atomically (temporary file, flush, rename, and the platform's
+// storage keeping the rename: a flush of the directory on disk) in time
+// linear in the file's size. An unreadable, empty, truncated, wrongly typed
+// or oversized file, or one with bytes after its JSON object, is moved aside
+// with a warning and the store starts empty; a FIFO or device in the file's
+// place is never read. Given a writer (a thread that replaces files
+// atomically), Save hands it the file's new text and returns at once, so the
+// caller never waits for the disk.
 #pragma once
+#include "engine/base/Storage.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -89,6 +92,7 @@ private:
   std::filesystem::path file_;
   PrefLimits limits_;
   Writer writer_;
+  Storage* storage_ = &PlatformStorage();  // makes a saved file last
   bool warnedFull_ = false;
   std::map<std::string, int, std::less<>> ints_;
   std::map<std::string, float, std::less<>> floats_;

@@ -1,20 +1,7 @@
-// UrlOpener: the scheme check and the desktop opener, started with
-// posix_spawnp and an argument vector.
+// UrlOpener: the scheme check and the desktop's form of an address.
 #include "engine/base/UrlOpener.h"
 
-#if !defined(__EMSCRIPTEN__)
-#include <spawn.h>
-#include <sys/wait.h>
-#endif
-
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <thread>
-
-#if !defined(__EMSCRIPTEN__)
-extern char** environ;
-#endif
 
 namespace engine {
 namespace {
@@ -114,32 +101,6 @@ std::string DesktopUrlFor(std::string_view url) {
   if (url.substr(0, kStoreLink.size()) == kStoreLink)
     return "https://play.google.com/store/apps/details?" + std::string(url.substr(kStoreLink.size()));
   return std::string(url);
-}
-
-bool SpawnUrlOpener(const std::string& url, std::string* error, const char* opener) {
-#if defined(__EMSCRIPTEN__)
-  (void)url;
-  if (error) *error = std::string(opener) + ": no programs to start in a browser";
-  return false;
-#else
-  std::string program = opener;
-  std::string argument = url;
-  char* argv[] = {program.data(), argument.data(), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    if (error) *error = program + ": " + std::strerror(rc);
-    return false;
-  }
-  // The opener returns once it has handed the address on; reap it so that no
-  // zombie is left behind, without holding up the frame.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
-#endif
 }
 
 }  // namespace engine

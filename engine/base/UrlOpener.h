@@ -2,10 +2,9 @@
 // app registered for its scheme (line://, intent://, tel:, ...). Refused are
 // addresses that are not well formed (RFC 3986, with UTF-8 allowed as in
 // RFC 3987) and the schemes that reach local files or run script: file:,
-// content:, filesystem:, blob:, javascript:, vbscript:, data: and about:. On
-// the desktop the address goes to the desktop's opener (xdg-open) as its one
-// argument, started directly, never through a shell, so no character of it
-// is interpreted.
+// content:, filesystem:, blob:, javascript:, vbscript:, data: and about:.
+// Where they go is the platform's UrlOpener: on the desktop the desktop's
+// opener program (DesktopUrlOpener.h), in the browser a new tab of the page.
 #pragma once
 #include <string>
 #include <string_view>
@@ -22,8 +21,12 @@ bool IsOpenableUrl(std::string_view url);
 // has no store app; anything else is unchanged.
 std::string DesktopUrlFor(std::string_view url);
 
-// Starts `opener` (found on PATH) with `url` as its only argument and reaps
-// it in the background. False, with *error set, when it cannot be started.
-bool SpawnUrlOpener(const std::string& url, std::string* error = nullptr, const char* opener = "xdg-open");
+// Hands addresses that passed IsOpenableUrl to the system.
+class UrlOpener {
+public:
+  virtual ~UrlOpener() = default;
+  // False, with *error set, when the address cannot be handed on.
+  virtual bool Open(const std::string& url, std::string* error) = 0;
+};
 
 }  // namespace engine

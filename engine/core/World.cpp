@@ -159,7 +159,8 @@ void World::OpenURL(const std::string& url) {
   }
   Log::Info("OpenURL: " + url);
   Trace("url", {{"url", url}});
-  if (!headless_ && urlOpener) urlOpener(url);
+  std::string error;
+  if (!headless_ && urlOpener_ && !urlOpener_->Open(url, &error)) Log::Warning("OpenURL: " + error);
 }
 
 void World::Trace(std::string_view kind, nlohmann::json fields) {

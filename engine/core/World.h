@@ -13,6 +13,7 @@
 #include "engine/base/MainThread.h"
 #include "engine/base/Prefs.h"
 #include "engine/base/Settings.h"
+#include "engine/base/UrlOpener.h"
 #include "engine/core/Callback.h"
 #include "engine/core/Object.h"
 #include "engine/core/Task.h"
@@ -212,10 +213,10 @@ public:
 
   // Opens a web, store or mail address (http, https, market, mailto; anything
   // else, and an empty text, is refused with a warning): logged and traced as
-  // "url"; outside headless runs handed to urlOpener, which the desktop
-  // backend sets.
+  // "url"; outside headless runs handed to the URL opener, which the backend
+  // showing the world sets (one it cannot hand on is a warning).
   void OpenURL(const std::string& url);
-  std::function<void(const std::string&)> urlOpener;
+  void SetUrlOpener(std::unique_ptr<UrlOpener> opener) { urlOpener_ = std::move(opener); }
 
   // Trace of observable events: Trace adds f, t and rt and hands the line to
   // the sink, if any.
@@ -298,6 +299,7 @@ private:
   std::filesystem::path configDir_;
   bool headless_;
   bool seeded_;
+  std::unique_ptr<UrlOpener> urlOpener_;
   MainThreadContext mainThread_;
   std::mt19937_64 random_;
   std::mt19937_64 identifierRandom_;

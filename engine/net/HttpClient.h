@@ -1,5 +1,6 @@
-// HTTP on libcurl. Transfers run on one thread of their own (curl multi), so
-// the main loop never blocks on the network; every request is an operation
+// HTTP requests of a World. Transfers run on the platform's transport (curl
+// on a thread of its own, the browser's fetch), so the main loop never
+// blocks on the network; every request is an operation
 // of the World's main-thread context: it completes on the main thread, in
 // headless runs on the frame fixed by its start and its simulated latency
 // (http.latency_s, or the request's own), and its time-out counts on the
@@ -14,6 +15,7 @@
 // joins its thread.
 #pragma once
 #include "engine/net/HttpRequest.h"
+#include "engine/net/HttpTransport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +37,8 @@ public:
   // (parsing a large reply). It must not touch game state.
   using TransferHook = std::function<void(const HttpResponse&)>;
 
-  explicit HttpClient(World& world);
+  // Over `transport`, or the platform's when none is given.
+  explicit HttpClient(World& world, std::unique_ptr<HttpTransport> transport = nullptr);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
@@ -65,15 +68,13 @@ public:
   static constexpr std::size_t kDefaultMaxReplyBytes = 1 << 20;
 
 private:
-  class Worker;
-
   HttpRequestOptions Bounded(HttpRequestOptions options) const;
 
   World& world_;
   double maxTimeoutSeconds_ = 0;
   double latencySeconds_ = kDefaultLatencySeconds;
   std::size_t maxReplyBytes_ = kDefaultMaxReplyBytes;
-  std::unique_ptr<Worker> worker_;
+  std::unique_ptr<HttpTransport> transport_;
   // Operations of the requests in flight (main thread), cancelled when the
   // client goes so that no drain waits for them.
   std::map<std::uint64_t, std::weak_ptr<PendingOperation>> inFlight_;

@@ -1,5 +1,5 @@
 // Font loading through SDL2_ttf, with the fallback list of system fonts.
-#include "engine/render/Font.h"
+#include "engine/render/SdlFont.h"
 
 #include "engine/base/Log.h"
 
@@ -21,11 +21,14 @@ bool EnsureTtf() {
 }
 }  // namespace
 
-Font::Font(std::filesystem::path file) : file_(std::move(file)), id_(nextFontId++) {}
+Font::Font(std::filesystem::path file)
+    : file_(std::move(file)), face_(std::make_unique<Face>(file_)), id_(nextFontId++) {}
 
-Font::~Font() {
+Font::~Font() = default;
+
+Font::Face::~Face() {
   if (!TTF_WasInit()) return;
-  for (auto& [size, font] : sizes_)
+  for (auto& [size, font] : sizes)
     if (font) TTF_CloseFont(font);
 }
 
@@ -37,7 +40,7 @@ std::shared_ptr<Font> Font::Load(const std::filesystem::path& file) {
     return nullptr;
   }
   std::shared_ptr<Font> font(new Font(file));
-  if (!font->AtSize(16)) return nullptr;  // proves the file is a font
+  if (!font->face().AtSize(16)) return nullptr;  // proves the file is a font
   return font;
 }
 
@@ -75,17 +78,17 @@ std::shared_ptr<Font> Font::Default() {
 }
 
 bool Font::HasGlyph(char32_t codePoint) {
-  TTF_Font* f = AtSize(16);
+  TTF_Font* f = face_->AtSize(16);
   return f && TTF_GlyphIsProvided32(f, Uint32(codePoint));
 }
 
-TTF_Font* Font::AtSize(int pixels) {
+TTF_Font* Font::Face::AtSize(int pixels) {
   pixels = std::max(1, pixels);
-  if (auto it = sizes_.find(pixels); it != sizes_.end()) return it->second;
+  if (auto it = sizes.find(pixels); it != sizes.end()) return it->second;
   if (!EnsureTtf()) return nullptr;
-  TTF_Font* f = TTF_OpenFont(file_.string().c_str(), pixels);
-  if (!f) Log::Warning("render: cannot open font " + file_.string() + ": " + TTF_GetError());
-  sizes_[pixels] = f;
+  TTF_Font* f = TTF_OpenFont(file.string().c_str(), pixels);
+  if (!f) Log::Warning("render: cannot open font " + file.string() + ": " + TTF_GetError());
+  sizes[pixels] = f;
   return f;
 }
 

@@ -1,16 +1,15 @@
-// Fonts: a TrueType/OpenType file opened through SDL2_ttf at the pixel sizes
-// asked for. The default font is the first of a fallback list that exists on
-// the machine, Japanese-capable fonts first. In the browser build a font is
-// one of the families the page bundles (subsets of the same files, see
-// web/subset_font.py), named by the file it was made from.
+// Fonts: on the desktop a TrueType/OpenType file opened through SDL2_ttf at
+// the pixel sizes asked for (SdlFont.h); the default font is the first of a
+// fallback list that exists on the machine, Japanese-capable fonts first. In
+// the browser a font is one of the families the page bundles (subsets of the
+// same files, see web/subset_font.py), named by the file it was made from
+// (web/BrowserFont.h).
 #pragma once
+#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
@@ -31,27 +30,20 @@ public:
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-#if defined(__EMSCRIPTEN__)
-  // The page's CSS font family made from the file.
-  const std::string& family() const { return family_; }
-#else
-  // The font at a pixel size (cached); null on failure.
-  TTF_Font* AtSize(int pixels);
-#endif
   // Whether the font has a glyph for the Unicode code point.
   bool HasGlyph(char32_t codePoint);
   const std::filesystem::path& file() const { return file_; }
   uint64_t id() const { return id_; }
 
+  // What the platform's text drawing holds of the font (SdlFont.h,
+  // web/BrowserFont.h).
+  struct Face;
+  Face& face() { return *face_; }
+
 private:
   explicit Font(std::filesystem::path file);
   std::filesystem::path file_;
-#if defined(__EMSCRIPTEN__)
-  std::string family_;
-  std::map<char32_t, bool> glyphs_;
-#else
-  std::map<int, TTF_Font*> sizes_;
-#endif
+  std::unique_ptr<Face> face_;
   uint64_t id_;
 };
 

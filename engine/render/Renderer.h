@@ -1,139 +1,56 @@
-// The renderer: draws a DrawList on a desktop window's SDL renderer
-// (accelerated or not) or, headless, on a software renderer over a surface
-// of the device's pixel size that can be written to a PNG. In a window,
-// upright and rotated rectangles go through SDL's copy calls and only other
-// shapes through SDL_RenderGeometry; off screen, small quads are batched as
-// geometry. Coordinates are device screen pixels with the origin bottom-left;
-// a window renderer is expected to have its logical size set to them.
+// Renderers: where a frame's draw list becomes pixels. The desktop draws
+// with SDL (SdlRenderer: a window, or off screen for headless runs and
+// screenshots), the browser with WebGL on the page's canvas
+// (WebGlRenderer); the backend that runs a world makes its own. Coordinates
+// are device screen pixels with the origin bottom-left.
 #pragma once
-#include "engine/base/Math.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Texture.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
-#include <unordered_map>
-#include <vector>
-
-struct SDL_Renderer;
-struct SDL_Surface;
-struct SDL_Texture;
-struct SDL_Vertex;
-struct SDL_FRect;
 
 namespace engine {
 
-// Where frames are drawn: a window or an off-screen picture.
+// Draws frames of a width x height drawing area.
 class Renderer {
 public:
-  // Headless: a software renderer over a width x height picture. Null (with
-  // an error in the log) when SDL cannot make one.
-  static std::unique_ptr<Renderer> CreateSoftware(int width, int height);
-  // Around a window's renderer, which stays the caller's. width x height is
-  // the drawing size in device pixels (the renderer's logical size).
-  static std::unique_ptr<Renderer> Wrap(SDL_Renderer* renderer, int width, int height);
+  virtual ~Renderer() = default;
 
-  ~Renderer();
-  Renderer(const Renderer&) = delete;
-  Renderer& operator=(const Renderer&) = delete;
-
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Window renderers: the size of the window in pixels. The drawing area
-  // keeps its aspect, centred and scaled to fit (the rest stays black), and
-  // is drawn at the window's own pixel size; textures are uploaded at the
-  // size they are drawn. A software renderer keeps 1:1.
-  void SetOutputSize(int pixelsWide, int pixelsHigh);
-  float outputScale() const { return scale_; }
-  // Device pixels (origin bottom-left) of a point in output pixels (origin top-left).
-  Vec2 OutputToDevice(float x, float y) const;
-  // Keeps the drawn pixels of the leading part of the draw list that did
-  // not change for a few frames in a texture of its own, and starts the next
-  // frames from it (on for window renderers). The pixels are the same.
-  void SetLayerCache(bool on);
-  // Items of the last Draw that came from the layer cache.
-  size_t lastCachedItems() const { return lastCachedItems_; }
-  bool isSoftware() const { return target_ != nullptr; }
-  SDL_Renderer* sdl() const { return renderer_; }
+  // The drawing area in device pixels.
+  virtual int width() const = 0;
+  virtual int height() const = 0;
 
   // Fills the whole drawing area.
-  void Clear(Color color);
-  // Runs the list's clears and quads in order (quads batched per texture).
-  void Draw(const DrawList& list);
-  // Shows the frame (window renderers; nothing for the software one).
-  void Present();
-  // Counts a frame; GPU copies of textures not drawn for kKeepFrames go
-  // (those of pictures that would have to be made again only while all the
-  // copies take more than kKeptBytes).
-  void EndFrame();
+  virtual void Clear(Color color) = 0;
+  // Runs the list's clears and quads in order.
+  virtual void Draw(const DrawList& list) = 0;
+  // Shows the frame where someone looks (nothing off screen, nor where the
+  // page shows the canvas by itself).
+  virtual void Present() = 0;
+  // Counts a frame; GPU copies of textures not drawn for kKeepFrames go.
+  virtual void EndFrame() = 0;
 
   // The drawn pixels: a copy in RGBA32, rows from the top (a window's at
-  // its own pixel size).
-  std::shared_ptr<Texture> ReadPixels() const;
+  // its own pixel size); null when they cannot be read.
+  virtual std::shared_ptr<Texture> ReadPixels() const = 0;
   // One pixel, x from the left and y from the bottom (screen convention).
-  Rgba8 ReadPixel(int x, int y) const;
-  // The frame as a PNG; false (and a warning in the log) on failure.
+  virtual Rgba8 ReadPixel(int x, int y) const = 0;
+  // The frame as an opaque PNG; false (and a warning in the log) on failure.
   bool SaveScreenshot(const std::filesystem::path& file) const;
 
-  size_t gpuTextureCount() const { return gpu_.size(); }
+  // GPU copies of textures held now.
+  virtual size_t gpuTextureCount() const = 0;
   // Draw calls made by the last Draw (batches of quads and clears).
-  int lastDrawCalls() const { return lastDrawCalls_; }
+  virtual int lastDrawCalls() const = 0;
 
   static constexpr long kKeepFrames = 600;
-  static constexpr size_t kKeptBytes = size_t(24) << 20;
-
-private:
-  Renderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height);
-  SDL_Texture* GpuTexture(const Texture* texture);
-  void Flush(SDL_Texture* texture);
-  bool CopyUpright(const DrawItem& item, SDL_Texture* texture);
-  bool CopyRotated(const DrawItem& item, SDL_Texture* texture);
-  bool CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FRect& dst, double angle, int flip);
-  void DrawRange(const std::vector<DrawItem>& items, size_t begin, size_t end);
-  size_t DrawCachedLayer(const std::vector<DrawItem>& items);
-  void ApplyClip();
-  float X(float x) const { return offsetX_ + scale_ * x; }
-  float Y(float y) const { return offsetY_ + scale_ * (float(height_) - y); }
-
-  struct GpuEntry {
-    SDL_Texture* texture = nullptr;
-    uint32_t version = 0;
-    float scale = 1;  // of the upload against the texture's pixels
-    size_t bytes = 0;  // of the copy's pixels
-    long lastUsed = 0;
-    // Set when the texture's own pixels were dropped after the upload: this
-    // copy then stays while the texture lives and the copies fit in
-    // kKeptBytes, so that little is made twice.
-    std::weak_ptr<const Texture> purged;
-  };
-  SDL_Renderer* renderer_;
-  SDL_Surface* target_;  // software renderer's picture; null for a window
-  int width_, height_;
-  std::unordered_map<uint64_t, GpuEntry> gpu_;
-  std::vector<SDL_Vertex> vertices_;
-  std::vector<int> indices_;
-  long frame_ = 0;
-  int lastDrawCalls_ = 0;
-
-  float scale_ = 1, offsetX_ = 0, offsetY_ = 0;  // device pixels to output pixels
-  int outWidth_ = 0, outHeight_ = 0;
-
-  // The layer cache: the picture after the first cachedItems_ items of the
-  // draw list, as they were drawn over a clear of clearColor_.
-  struct Seen {
-    uint64_t texture = 0;  // id, 0 for none
-    uint32_t version = 0;
-  };
-  bool layerCache_ = false;
-  SDL_Texture* layer_ = nullptr;
-  size_t cachedItems_ = 0;
-  size_t lastCachedItems_ = 0;
-  size_t lastPrefix_ = 0;
-  int stableFrames_ = 0;
-  Rgba8 clearColor_{};
-  Rgba8 cachedClear_{};
-  std::vector<DrawItem> previous_;
-  std::vector<Seen> previousTextures_;
 };
+
+// A renderer over an off-screen picture of width x height device pixels
+// (headless runs, screenshots), of the platform's kind; null, with the
+// reason in the log, where the platform has none (the browser).
+std::unique_ptr<Renderer> CreateOffscreenRenderer(int width, int height);
 
 }  // namespace engine

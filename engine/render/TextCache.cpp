@@ -3,6 +3,7 @@
 #include "engine/render/TextCache.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/SdlFont.h"
 
 #include <SDL2/SDL_ttf.h>
 
@@ -73,7 +74,7 @@ std::string WithinPixels(std::string_view text, TTF_Font* f, int wrap, int maxHe
 }  // namespace
 
 std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextStyle& style, Font& font) {
-  TTF_Font* f = font.AtSize(style.pixelSize);
+  TTF_Font* f = font.face().AtSize(style.pixelSize);
   if (!f) return nullptr;
   TTF_SetFontWrappedAlign(f, style.align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
                              : style.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT

@@ -55,11 +55,6 @@ JavaObjectPtr JavaClass::New(const JavaArgs& args) const {
 JavaBridge::JavaBridge(World& world)
     : world_(world), javaRuntime_(world.device().platform == Platform::Android) {
   if (javaRuntime_) RegisterAndroidClasses();
-#if defined(__EMSCRIPTEN__)
-  // The browser page has no Java runtime, but the access log's helper
-  // answers from the page all the same.
-  else RegisterPlayerAndAccessLogClasses();
-#endif
 }
 
 JavaBridge& JavaBridge::Of(World& world) {

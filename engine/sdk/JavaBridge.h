@@ -72,6 +72,10 @@ public:
   // Whether the platform profile has a Java runtime (Android).
   bool hasJavaRuntime() const { return javaRuntime_; }
 
+  // The player class (its package's version code) and the access-log
+  // helper, for a platform without Java whose page answers them (the
+  // browser's backend adds them); the Android profile has them from the start.
+  void RegisterPlayerAndAccessLogClasses();
   // Adds or replaces a class (platform code, plug-ins, tests).
   void RegisterClass(std::string name, JavaClassDefinition definition);
   void RemoveClass(std::string_view name);
@@ -91,8 +95,6 @@ public:
 
 private:
   void RegisterAndroidClasses();
-  // The player class (its package's version code) and the access-log helper.
-  void RegisterPlayerAndAccessLogClasses();
 
   World& world_;
   bool javaRuntime_;

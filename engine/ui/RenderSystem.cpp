@@ -315,7 +315,7 @@ void RenderSystem::Render(Renderer& renderer) {
 Renderer* RenderSystem::offscreen() {
   const DeviceProfile& d = world_.device();
   if (!offscreen_ || offscreen_->width() != d.width || offscreen_->height() != d.height)
-    offscreen_ = Renderer::CreateSoftware(d.width, d.height);
+    offscreen_ = CreateOffscreenRenderer(d.width, d.height);
   return offscreen_.get();
 }
 

@@ -3,8 +3,8 @@
 // sprites and particles of the layers it shows together with the canvases
 // it renders, sorted by (sorting layer, sorting order, distance), a sorting
 // group or a canvas drawing as one unit. Overlay canvases come last, by
-// their sorting order. The result is a DrawList; a Renderer (window or
-// software) turns it into pixels.
+// their sorting order. The result is a DrawList; a Renderer (a window's, a
+// page's canvas or off screen) turns it into pixels.
 #pragma once
 #include "engine/render/DrawList.h"
 #include "engine/render/Renderer.h"
@@ -53,8 +53,8 @@ public:
   const DrawList& Build();
   // Build, then draw the list on the renderer (cleared to black first).
   void Render(Renderer& renderer);
-  // Renders the world now on an off-screen software renderer of the
-  // device's pixel size and writes a PNG; false (logged) on failure.
+  // Renders the world now on an off-screen renderer of the device's pixel
+  // size and writes a PNG; false (logged) on failure.
   bool SaveScreenshot(const std::filesystem::path& file);
   // The off-screen renderer used by SaveScreenshot (made on first use).
   Renderer* offscreen();

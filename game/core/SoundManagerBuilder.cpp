@@ -9,10 +9,11 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
+#include "engine/base/SideBySide.h"
 #include "engine/core/World.h"
 #include "game/core/SoundManager.h"
 
-#include <future>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -56,7 +57,7 @@ engine::AudioClipPtr LoadSound(const engine::Assets& assets, const std::string& 
 }
 
 // The clips are decoded side by side (the music takes most of the start-up
-// otherwise), one after the other in the browser, which has no threads; the
+// otherwise; one after the other where the platform has no threads); the
 // catalogue keeps the ids' order.
 template <size_t N>
 std::vector<SoundManager::Sound> Catalogue(const engine::Assets& assets, const char* const (&ids)[N], bool stream) {
@@ -64,31 +65,19 @@ std::vector<SoundManager::Sound> Catalogue(const engine::Assets& assets, const c
     engine::AudioClipPtr clip;
     std::string warning;
   };
-#if defined(__EMSCRIPTEN__)
-  std::vector<SoundManager::Sound> list;
-  for (const char* id : ids) {
-    Loaded l;
-    l.clip = LoadSound(assets, id, stream, &l.warning);
-    if (!l.warning.empty()) engine::Log::Warning(l.warning);
-    list.push_back({id, l.clip});
-  }
-  return list;
-#else
-  std::vector<std::future<Loaded>> loads;
-  for (const char* id : ids)
-    loads.push_back(std::async(std::launch::async, [&assets, stream, name = std::string(id)] {
-      Loaded l;
+  std::vector<Loaded> loaded(N);
+  std::vector<std::function<void()>> loads;
+  for (size_t i = 0; i < N; ++i)
+    loads.push_back([&assets, stream, &l = loaded[i], name = std::string(ids[i])] {
       l.clip = LoadSound(assets, name, stream, &l.warning);
-      return l;
-    }));
+    });
+  engine::RunSideBySide(std::move(loads));
   std::vector<SoundManager::Sound> list;
   for (size_t i = 0; i < N; ++i) {
-    Loaded l = loads[i].get();
-    if (!l.warning.empty()) engine::Log::Warning(l.warning);
-    list.push_back({ids[i], l.clip});
+    if (!loaded[i].warning.empty()) engine::Log::Warning(loaded[i].warning);
+    list.push_back({ids[i], loaded[i].clip});
   }
   return list;
-#endif
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 // FS.writeFile (the file system keeps the array it is given). Each sound's end comes back through
 // pondra_sounds_ended; the request's callback runs when the last one has.
 // Timings per sound are kept for the page in Module.pondraSounds.decoded.
-#if defined(__EMSCRIPTEN__)
 #include "engine/audio/web/BrowserSounds.h"
 
 #include <emscripten.h>
@@ -225,4 +224,3 @@ void BrowserSounds::Reserve(const std::string& source, const std::string& folder
 }
 
 }  // namespace engine
-#endif

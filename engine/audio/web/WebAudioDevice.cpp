@@ -2,7 +2,6 @@
 // worklet would need threads or a second module); its onaudioprocess splits
 // the mixer's interleaved block into the two output channels. The page's
 // script sees the state in Module.pondraAudio.
-#if defined(__EMSCRIPTEN__)
 #include "engine/audio/web/WebAudioDevice.h"
 
 #include <emscripten.h>
@@ -99,5 +98,6 @@ float* WebAudioDevice::PullBlock(int frames) {
   return block_.data();
 }
 
+std::unique_ptr<AudioDevice> CreateAudioDevice() { return std::make_unique<WebAudioDevice>(); }
+
 }  // namespace engine
-#endif

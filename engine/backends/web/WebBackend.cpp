@@ -1,6 +1,5 @@
 // WebBackend: Emscripten's HTML5 event API on the canvas, the safe-area
 // insets read through a probe element styled with env(safe-area-inset-*).
-#if defined(__EMSCRIPTEN__)
 #include "engine/backends/web/WebBackend.h"
 
 #include "engine/base/Log.h"
@@ -65,6 +64,16 @@ EM_JS(void, pondra_size_canvas, (const char* selector, int width, int height), {
   canvas.height = height;
 });
 // clang-format on
+
+// The page's URL opener: World::OpenURL has checked the address; a store
+// link opens the store's page.
+class PageUrlOpener final : public UrlOpener {
+public:
+  bool Open(const std::string& url, std::string*) override {
+    pondra_open_url(DesktopUrlFor(url).c_str());
+    return true;
+  }
+};
 
 WebBackend* current = nullptr;
 
@@ -163,9 +172,12 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnWindowResize);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, &OnKey);
-  // World::OpenURL has checked the address; a store link opens the store's page.
-  world.urlOpener = [](const std::string& url) { pondra_open_url(DesktopUrlFor(url).c_str()); };
-  JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { pondra_copy_text(text.c_str()); };
+  world.SetUrlOpener(std::make_unique<PageUrlOpener>());
+  JavaBridge& bridge = JavaBridge::Of(world);
+  bridge.clipboardWriter = [](const std::string& text) { pondra_copy_text(text.c_str()); };
+  // The page has no Java runtime, but the access log's helper answers from
+  // the page all the same.
+  if (!bridge.hasJavaRuntime()) bridge.RegisterPlayerAndAccessLogClasses();
   current = backend.get();
   return backend;
 }
@@ -232,11 +244,7 @@ double WebBackend::NextFrameSeconds() {
 }
 
 void WebBackend::Present(World& world) {
-  if (!renderer_) return;
-  const DrawList& list = RenderSystem::Of(world).Build();
-  renderer_->Clear(Color::Black());
-  renderer_->Draw(list);
-  renderer_->EndFrame();
+  if (renderer_) RenderSystem::Of(world).Render(*renderer_);
 }
 
 void WebBackend::RunOnAnimationFrames(std::function<bool()> frame) {
@@ -249,4 +257,3 @@ void WebBackend::TraceToPage(World& world) {
 }
 
 }  // namespace engine
-#endif

@@ -10,7 +10,7 @@
 // Browser build only.
 #pragma once
 #include "engine/backends/Backend.h"
-#include "engine/backends/web/PageFit.h"
+#include "engine/backends/PageFit.h"
 #include "engine/render/web/WebGlRenderer.h"
 
 #include <functional>

@@ -3,8 +3,8 @@
 // A failure to load or save is logged, as the desktop logs a failed write.
 #include "engine/base/web/BrowserStorage.h"
 
-#if defined(__EMSCRIPTEN__)
 #include "engine/base/Log.h"
+#include "engine/base/Storage.h"
 
 #include <emscripten.h>
 
@@ -94,17 +94,23 @@ void BrowserStorage::FilesChanged() { pondra_storage_save(); }
 
 int BrowserStorage::savesDone() { return pondra_storage_saves(); }
 
-}  // namespace engine
+namespace {
 
-#else
+// The page's files are in memory: a replacement lasts once the browser's
+// storage has it.
+class PageStorage final : public Storage {
+public:
+  bool KeepReplaced(const std::filesystem::path&, std::string*) override {
+    BrowserStorage::FilesChanged();
+    return true;
+  }
+};
 
-namespace engine {
+}  // namespace
 
-void BrowserStorage::Mount(const std::string&, std::function<void()> ready) {
-  if (ready) ready();
+Storage& PlatformStorage() {
+  static PageStorage page;
+  return page;
 }
-void BrowserStorage::FilesChanged() {}
-int BrowserStorage::savesDone() { return 0; }
 
 }  // namespace engine
-#endif

@@ -2,7 +2,7 @@
 // store, caches, the analytics lines): the page's files live in memory and
 // are mirrored into IndexedDB, read back once before the game starts and
 // written whole after every change (the same files, the same JSON as on the
-// desktop). Browser build only; elsewhere the calls do nothing.
+// desktop). The platform's Storage in the browser.
 #pragma once
 #include <functional>
 #include <string>

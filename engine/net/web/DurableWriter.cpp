@@ -3,7 +3,6 @@
 // quick: it lives in memory), then the files are handed to the browser's
 // storage (BrowserStorage). The queue bound never comes into play: nothing
 // waits.
-#if defined(__EMSCRIPTEN__)
 #include "engine/net/DurableWriter.h"
 
 #include "engine/base/Log.h"
@@ -67,4 +66,3 @@ void DurableWriter::Run() {
 }
 
 }  // namespace engine
-#endif

@@ -1,7 +1,6 @@
 // WorkerThread in the browser build, which has no threads: posted jobs run
 // on the caller's thread at once, in the order given (a job posted from a
 // job runs after it, not inside it). Stopping drops what is still queued.
-#if defined(__EMSCRIPTEN__)
 #include "engine/net/WorkerThread.h"
 
 namespace engine {
@@ -33,4 +32,3 @@ void WorkerThread::Run() {
 }
 
 }  // namespace engine
-#endif

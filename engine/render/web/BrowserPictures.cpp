@@ -2,7 +2,6 @@
 // (Module.pondraPictures.images, keyed by path); one reusable canvas of the
 // page draws them, and getImageData's bytes are copied straight into the
 // Bitmap's pixels.
-#if defined(__EMSCRIPTEN__)
 #include "engine/render/web/BrowserPictures.h"
 
 #include "engine/base/Log.h"
@@ -221,5 +220,3 @@ Bitmap BrowserPictures::Rasterise(const std::filesystem::path& file, int width, 
 }
 
 }  // namespace engine
-
-#endif

@@ -1,6 +1,5 @@
 // BrowserText: one reusable canvas of the page; the picture's bytes are
 // copied from getImageData into memory the caller owns.
-#if defined(__EMSCRIPTEN__)
 #include "engine/render/web/BrowserText.h"
 
 #include "engine/base/Log.h"
@@ -155,5 +154,3 @@ bool BrowserText::FontReady(std::string_view utf8, const BrowserTextStyle& style
 }
 
 }  // namespace engine
-
-#endif

@@ -2,8 +2,7 @@
 // files as CSS font families (web/subset_font.py, loaded before the program
 // starts); a font file maps to its family, and a glyph is asked of the
 // browser by measuring it against a blank fallback family.
-#if defined(__EMSCRIPTEN__)
-#include "engine/render/Font.h"
+#include "engine/render/web/BrowserFont.h"
 
 #include "engine/base/Log.h"
 
@@ -47,8 +46,9 @@ const char* FamilyOf(const std::filesystem::path& file) {
 }
 }  // namespace
 
-Font::Font(std::filesystem::path file) : file_(std::move(file)), id_(nextFontId++) {
-  if (const char* family = FamilyOf(file_)) family_ = family;
+Font::Font(std::filesystem::path file)
+    : file_(std::move(file)), face_(std::make_unique<Face>()), id_(nextFontId++) {
+  if (const char* family = FamilyOf(file_)) face_->family = family;
 }
 
 Font::~Font() = default;
@@ -74,12 +74,10 @@ std::shared_ptr<Font> Font::Default() {
 }
 
 bool Font::HasGlyph(char32_t codePoint) {
-  if (auto it = glyphs_.find(codePoint); it != glyphs_.end()) return it->second;
-  const bool has = codePoint <= 0x10FFFF && pondra_font_has_glyph(family_.c_str(), int(codePoint)) != 0;
-  glyphs_[codePoint] = has;
+  if (auto it = face_->glyphs.find(codePoint); it != face_->glyphs.end()) return it->second;
+  const bool has = codePoint <= 0x10FFFF && pondra_font_has_glyph(face_->family.c_str(), int(codePoint)) != 0;
+  face_->glyphs[codePoint] = has;
   return has;
 }
 
 }  // namespace engine
-
-#endif

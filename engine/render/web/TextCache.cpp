@@ -3,10 +3,10 @@
 // aligned as on the desktop, where a text given a wrap width is as wide as
 // it (the lines aligned in it) when centred, right-aligned or of more than
 // one line.
-#if defined(__EMSCRIPTEN__)
 #include "engine/render/TextCache.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/web/BrowserFont.h"
 #include "engine/render/web/BrowserText.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
   browser.align = style.align == TextAlign::Center  ? BrowserTextStyle::Align::Center
                   : style.align == TextAlign::Right ? BrowserTextStyle::Align::Right
                                                     : BrowserTextStyle::Align::Left;
-  browser.family = font.family();
+  browser.family = font.face().family;
   BrowserText::Picture picture = BrowserText::Render(utf8, browser);
   if (picture.width <= 0 || picture.height <= 0) {
     Log::Warning("render: cannot render text: the page drew nothing for \"" + std::string(utf8) + "\"");
@@ -69,5 +69,3 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
 }
 
 }  // namespace engine
-
-#endif

@@ -3,7 +3,6 @@
 // threads, so nothing is prefetched: a deferred picture is drawn when its
 // pixels are first read. A picture the page did not preload is a warning and
 // a transparent picture, never a crash.
-#if defined(__EMSCRIPTEN__)
 #include "engine/render/TextureCache.h"
 
 #include "engine/base/Log.h"
@@ -39,5 +38,3 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
 }
 
 }  // namespace engine
-
-#endif

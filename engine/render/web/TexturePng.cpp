@@ -1,7 +1,6 @@
 // Texture::SavePng in the browser build: the page has no PNG writer of the
 // desktop's (SDL2_image), and a file written into the page's memory would
 // reach nobody; the page's own screenshots come from the browser.
-#if defined(__EMSCRIPTEN__)
 #include "engine/base/Log.h"
 #include "engine/render/Texture.h"
 
@@ -13,4 +12,3 @@ bool Texture::SavePng(const std::filesystem::path& file) const {
 }
 
 }  // namespace engine
-#endif

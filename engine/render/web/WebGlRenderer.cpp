@@ -1,11 +1,9 @@
 // WebGlRenderer: WebGL 1 through Emscripten's GLES2 bindings. A frame's
 // quads are gathered into one vertex array with a list of commands (a run
 // of quads on one texture, or a clear), uploaded once and then run in order.
-#if defined(__EMSCRIPTEN__)
 #include "engine/render/web/WebGlRenderer.h"
 
 #include "engine/base/Log.h"
-#include "engine/render/Renderer.h"
 
 #include <GLES2/gl2.h>
 #include <emscripten/html5.h>
@@ -101,6 +99,12 @@ EM_BOOL OnRestored(int, const void*, void* renderer) {
 }
 
 }  // namespace
+
+std::unique_ptr<Renderer> CreateOffscreenRenderer(int width, int height) {
+  Log::Warning("render: no off-screen " + std::to_string(width) + "x" + std::to_string(height) +
+               " renderer in the browser");
+  return nullptr;
+}
 
 std::unique_ptr<WebGlRenderer> WebGlRenderer::Create(const std::string& canvasSelector, int width, int height) {
   EmscriptenWebGLContextAttributes attributes;
@@ -449,16 +453,15 @@ Rgba8 WebGlRenderer::ReadCanvasPixel(int x, int y) const {
   return out;
 }
 
-Bitmap WebGlRenderer::ReadPixels() const {
-  if (lost_) return {};
+std::shared_ptr<Texture> WebGlRenderer::ReadPixels() const {
+  if (lost_) return nullptr;
   emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
   Bitmap out(areaW_, areaH_);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(areaX_, areaY_, areaW_, areaH_, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels.data());
   // GL's rows run up from the bottom; ours from the top.
   for (int y = 0; y < areaH_ / 2; ++y) std::swap_ranges(out.Row(y), out.Row(y) + areaW_, out.Row(areaH_ - 1 - y));
-  return out;
+  return Texture::FromBitmap(std::move(out), "screen");
 }
 
 }  // namespace engine
-#endif

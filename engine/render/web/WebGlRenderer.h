@@ -10,10 +10,11 @@
 // GPU copies of textures are keyed by id, refreshed by version and dropped
 // after Renderer::kKeepFrames frames unused. When the browser takes the
 // context away nothing is drawn; when it gives it back every texture is
-// uploaded again. Browser build only.
+// uploaded again.
 #pragma once
 #include "engine/base/Math.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 
 #include <cstdint>
@@ -24,18 +25,18 @@
 
 namespace engine {
 
-class WebGlRenderer {
+class WebGlRenderer final : public Renderer {
 public:
   // A WebGL 1 context on the canvas (a CSS selector) for a drawing area of
   // width x height device pixels, filling the canvas's present size. Null
   // (with an error in the log) when the page gives no context.
   static std::unique_ptr<WebGlRenderer> Create(const std::string& canvasSelector, int width, int height);
-  ~WebGlRenderer();
+  ~WebGlRenderer() override;
   WebGlRenderer(const WebGlRenderer&) = delete;
   WebGlRenderer& operator=(const WebGlRenderer&) = delete;
 
-  int width() const { return width_; }
-  int height() const { return height_; }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
   // Where the drawing area sits in a canvas of canvasWidth x canvasHeight
   // pixels: scaled by `scale`, its top-left corner at (offsetX, offsetY)
   // canvas pixels from the canvas's top-left (PageFit's numbers).
@@ -46,19 +47,18 @@ public:
   float offsetX() const { return offsetX_; }
   float offsetY() const { return offsetY_; }
 
-  // Fills the drawing area (the bars around it black).
-  void Clear(Color color);
-  // Runs the list's clears and quads in order.
-  void Draw(const DrawList& list);
-  // Counts a frame; GPU copies of textures not drawn for Renderer::kKeepFrames go.
-  void EndFrame();
+  // Clear fills the drawing area (the bars around it black); the page shows
+  // the canvas by itself when the frame's task ends, so Present does nothing.
+  void Clear(Color color) override;
+  void Draw(const DrawList& list) override;
+  void Present() override {}
+  void EndFrame() override;
 
   // The drawn pixels, valid until the browser shows the frame (read them in
-  // the same task as the Draw): one pixel, x from the left and y from the
-  // bottom in device pixels; and the drawing area at the canvas's pixel
-  // size, rows from the top.
-  Rgba8 ReadPixel(int x, int y) const;
-  Bitmap ReadPixels() const;
+  // the same task as the Draw); the drawing area is read at the canvas's
+  // pixel size.
+  Rgba8 ReadPixel(int x, int y) const override;
+  std::shared_ptr<Texture> ReadPixels() const override;
   // One pixel of the whole canvas (the bars included), x and y in canvas
   // pixels from its top-left corner.
   Rgba8 ReadCanvasPixel(int x, int y) const;
@@ -66,8 +66,8 @@ public:
   int canvasHeight() const { return canvasHeight_; }
 
   // Draw calls made by the last Draw (batches of quads and clears).
-  int lastDrawCalls() const { return lastDrawCalls_; }
-  size_t gpuTextureCount() const { return gpu_.size(); }
+  int lastDrawCalls() const override { return lastDrawCalls_; }
+  size_t gpuTextureCount() const override { return gpu_.size(); }
   // The largest texture side the context takes.
   int maxTextureSize() const { return maxTextureSize_; }
   bool contextLost() const { return lost_; }

@@ -1,4 +1,3 @@
-#if defined(__EMSCRIPTEN__)
 #include "game/core/web/BrowserSoundLoading.h"
 
 #include "engine/base/Log.h"
@@ -69,4 +68,3 @@ void LoadBrowserSounds(const std::string& source, const std::string& folder, Bro
 }
 
 }  // namespace Kavuri::Pondra
-#endif

@@ -3,6 +3,7 @@
 // argument, and the World's refusal and trace.
 #include "engine/base/UrlOpener.h"
 
+#include "engine/base/DesktopUrlOpener.h"
 #include "engine/core/World.h"
 #include "tests/engine/base/TempDir.h"
 #include "tests/support/TestWorld.h"
@@ -90,8 +91,16 @@ TEST(UrlOpener, AMissingOpenerIsAnError) {
 
 TEST(UrlOpener, TheWorldTracesWhatItOpensRefusesTheRestAndOpensNothingHeadless) {
   testing_support::TestWorld tw;
+  struct Recording final : UrlOpener {
+    std::vector<std::string>* handed;
+    explicit Recording(std::vector<std::string>* to) : handed(to) {}
+    bool Open(const std::string& url, std::string*) override {
+      handed->push_back(url);
+      return true;
+    }
+  };
   std::vector<std::string> handed;
-  tw->urlOpener = [&](const std::string& url) { handed.push_back(url); };
+  tw->SetUrlOpener(std::make_unique<Recording>(&handed));
   tw->OpenURL("https://www.kavuri.invalid/");
   tw->OpenURL("");
   tw->OpenURL("file:///etc/passwd");

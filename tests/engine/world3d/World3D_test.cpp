@@ -316,7 +316,7 @@ protected:
     camera->orthographic = false;
     camera->isMain = true;
     camera->backgroundColor = {0, 0, 1, 1};
-    renderer = Renderer::CreateSoftware(world.device().width, world.device().height);
+    renderer = CreateOffscreenRenderer(world.device().width, world.device().height);
   }
   void LookFrom(Vec3 eye, Vec3 at) {
     camera->transform().SetPosition(eye);

@@ -109,7 +109,7 @@ private:
       moved.items().push_back(item);
     }
     const int w = std::max(1, int(std::ceil(box_.width * scale_))), h = std::max(1, int(std::ceil(box_.height * scale_)));
-    if (!renderer_ || renderer_->width() != w || renderer_->height() != h) renderer_ = Renderer::CreateSoftware(w, h);
+    if (!renderer_ || renderer_->width() != w || renderer_->height() != h) renderer_ = CreateOffscreenRenderer(w, h);
     renderer_->Clear({0, 0, 0, 1});
     renderer_->Draw(moved);
     auto pixels = renderer_->ReadPixels();

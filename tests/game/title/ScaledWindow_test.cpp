@@ -2,8 +2,8 @@
 // headless frame, scaled: no hairlines where the tiles of a panel, a label's
 // pill or a caption meet. The window is SDL's software renderer over a
 // picture of the window's size, as a window on a display without a GPU.
-#include "engine/render/Renderer.h"
 #include "engine/render/SdlImage.h"
+#include "engine/render/SdlRenderer.h"
 #include "engine/ui/RenderSystem.h"
 #include "tests/game/title/TitleFixture.h"
 
@@ -27,7 +27,7 @@ std::shared_ptr<engine::Texture> WindowFrame(engine::World& world, int width, in
   std::shared_ptr<engine::Texture> frame;
   if (sdl) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    auto window = engine::Renderer::Wrap(sdl, world.device().width, world.device().height);
+    auto window = engine::SdlRenderer::Wrap(sdl, world.device().width, world.device().height);
     // A few frames: the layer cache takes over from the third one on.
     for (int i = 0; i < 5; ++i) engine::RenderSystem::Of(world).Render(*window);
     frame = window->ReadPixels();

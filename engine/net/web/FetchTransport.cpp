@@ -1,4 +1,4 @@
-// HttpClient's transfers in the browser build: the browser's fetch (through
+// FetchTransport: the browser's HTTP transport, the page's fetch (through
 // Emscripten's fetch API), no thread. Answers arrive from the browser's
 // event loop on the main thread and are handed to the request's operation
 // like the curl thread's, so they complete under the same rules. The reply
@@ -6,10 +6,24 @@
 // it). A file:// address is a file of the page's own file system (its
 // packaged data), read as the desktop reads one from disk, and answered on
 // a later turn of the event loop like a transfer.
-// Included by HttpClient.cpp inside namespace engine (which includes the
-// headers it needs).
+#include "engine/net/HttpTransport.h"
 
+#include <emscripten.h>
+#include <emscripten/fetch.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace engine {
 namespace {
+
+using http_transport::FileAnswer;
+using http_transport::IsFileUrl;
+using http_transport::TooLargeText;
 
 // Live transfers by a process-wide key, so that an answer arriving after
 // its transfer was abandoned (or its client destroyed) finds nothing.
@@ -24,7 +38,7 @@ struct FetchTransfer {
   std::uint64_t key = 0;
   std::uint64_t id = 0;
   HttpRequestOptions options;
-  std::function<void(const HttpResponse&)> done;
+  HttpTransport::Done done;
   std::function<void()> finished;  // the worker's own bookkeeping
   std::string contentType;
   const char* headers[3] = {nullptr, nullptr, nullptr};
@@ -71,18 +85,14 @@ void OnFileAnswer(void* arg) {
   if (t->finished) t->finished();
 }
 
-}  // namespace
-
-class HttpClient::Worker {
+class FetchTransport final : public HttpTransport {
 public:
-  explicit Worker(World*) {}  // one thread: its log lines are the main thread's
-
-  ~Worker() {
+  ~FetchTransport() override {
     // Abandoned: their callbacks would reach services that are going away.
     for (auto id : std::vector<std::uint64_t>(ids_.begin(), ids_.end())) Abandon(id);
   }
 
-  void Submit(std::uint64_t id, HttpRequestOptions options, std::function<void(const HttpResponse&)> done) {
+  void Submit(std::uint64_t id, HttpRequestOptions options, Done done) override {
     auto t = std::make_unique<FetchTransfer>();
     t->key = nextFetchKey++;
     t->id = id;
@@ -106,8 +116,7 @@ public:
     emscripten_fetch_attr_init(&attr);
     std::strncpy(attr.requestMethod, s.method == "POST" ? "POST" : "GET", sizeof attr.requestMethod - 1);
     attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
-    attr.timeoutMSecs =
-        s.timeoutSeconds > 0 ? unsigned(std::max(1L, std::lround((s.timeoutSeconds + kTransferSlackSeconds) * 1000))) : 0;
+    attr.timeoutMSecs = unsigned(http_transport::TransferLimitMs(s.timeoutSeconds));
     attr.onsuccess = &OnFetchEnded;
     attr.onerror = &OnFetchEnded;
     attr.userData = reinterpret_cast<void*>(std::uintptr_t(t->key));
@@ -128,7 +137,7 @@ public:
   }
 
   // Drops a transfer (its callback is never called).
-  void Abandon(std::uint64_t id) {
+  void Abandon(std::uint64_t id) override {
     ids_.erase(id);
     for (auto it = LiveTransfers().begin(); it != LiveTransfers().end(); ++it) {
       if (it->second->id != id) continue;
@@ -139,8 +148,13 @@ public:
     }
   }
 
-  int pending() const { return int(ids_.size()); }
-
 private:
   std::set<std::uint64_t> ids_;  // requests of this client in flight
 };
+
+}  // namespace
+
+// One thread: the transfers' log lines are the main thread's.
+std::unique_ptr<HttpTransport> CreateHttpTransport(World*) { return std::make_unique<FetchTransport>(); }
+
+}  // namespace engine

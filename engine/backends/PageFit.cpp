@@ -1,5 +1,5 @@
 // PageFit: arithmetic only, shared by the browser build and its tests.
-#include "engine/backends/web/PageFit.h"
+#include "engine/backends/PageFit.h"
 
 #include <algorithm>
 #include <cmath>

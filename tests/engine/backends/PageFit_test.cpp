@@ -1,6 +1,6 @@
 // The browser page's screen: the profile made from the page and where a
 // touch in CSS pixels lands on the screen.
-#include "engine/backends/web/PageFit.h"
+#include "engine/backends/PageFit.h"
 
 #include <gtest/gtest.h>
 

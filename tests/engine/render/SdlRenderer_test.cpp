@@ -1,6 +1,6 @@
 // The software renderer drawing draw lists: placement (origin bottom-left),
 // textures, tints, clears, texture refresh and PNG output.
-#include "engine/render/Renderer.h"
+#include "engine/render/SdlRenderer.h"
 
 #include "engine/render/TextureCache.h"
 
@@ -12,7 +12,7 @@
 namespace {
 using engine::DrawItem;
 using engine::DrawList;
-using engine::Renderer;
+using engine::SdlRenderer;
 using engine::Rgba8;
 using engine::Texture;
 
@@ -29,7 +29,7 @@ constexpr Rgba8 kRed{255, 0, 0, 255};
 
 class SoftwareRenderer : public ::testing::Test {
 protected:
-  std::unique_ptr<Renderer> r = Renderer::CreateSoftware(64, 48);
+  std::unique_ptr<SdlRenderer> r = SdlRenderer::CreateSoftware(64, 48);
 };
 
 TEST_F(SoftwareRenderer, QuadsLandInScreenPixelsWithTheOriginBottomLeft) {
@@ -135,8 +135,8 @@ TEST(LayerCache, FramesStartedFromTheCachedLayerHaveTheSamePixels) {
   auto tile = Texture::Create(8, 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) tile->SetPixel(x, y, Rgba8{uint8_t(30 * x), uint8_t(30 * y), 128, uint8_t(100 + 15 * x)});
-  auto cached = Renderer::CreateSoftware(64, 48);
-  auto plain = Renderer::CreateSoftware(64, 48);
+  auto cached = SdlRenderer::CreateSoftware(64, 48);
+  auto plain = SdlRenderer::CreateSoftware(64, 48);
   cached->SetLayerCache(true);
   size_t maxCached = 0;
   for (int frame = 0; frame < 12; ++frame) {
