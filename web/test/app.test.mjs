@@ -15,8 +15,8 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import assert from "node:assert/strict";
-import { ask, check, closePage, open, openPage, runTests, startServer, touchScreen, trace, until, waitForLine,
-         webDir } from "./harness.mjs";
+import { animationFrames, ask, check, closePage, open, openPage, runTests, startServer, touchScreen, trace, until,
+         waitForLine, waitFrames, webDir } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const shots = path.join(buildDir, "test-screens");
@@ -177,7 +177,7 @@ async function checkOffline() {
   await waitForTitle(page);
   await page.screenshot({ path: path.join(shots, "app-offline-title.png") });
   await startRound(context, page);
-  await page.waitForTimeout(1500);
+  await waitFrames(page, 90);  // the round's figures have flown in
   await page.screenshot({ path: path.join(shots, "app-offline-matching.png") });
   const offline = (await trace(page)).filter((l) => l.ev === "scene" && l.op === "loaded").map((l) => l.name);
   check("with the server stopped the page opens the title and starts a round", () =>
@@ -227,7 +227,7 @@ async function checkSideways(base) {
   const { context, page } = await openPage(sideways);
   await open(page, base + "index.html");
   await waitForTitle(page);
-  await page.waitForTimeout(1000);
+  await waitFrames(page, 60);  // the turn-me picture has faded in
   const png = await page.screenshot({ path: path.join(shots, "app-sideways.png") });
   // The sky where the game's black bars would be; the phone's dark frame
   // and the car's red in the middle.
@@ -239,7 +239,7 @@ async function checkSideways(base) {
     assert.ok(middle.some((p) => p[0] > 200 && p[1] < 140 && p[2] < 110), "no car in the phone");
   });
   await page.setViewportSize(phone.viewport);
-  await page.waitForTimeout(500);
+  await animationFrames(page, 2);  // the page has seen its resize
   const upright = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display);
   check("upright again, the picture is gone", () => assert.equal(upright, "none"));
   await closePage(context);
@@ -279,7 +279,7 @@ async function checkManners(base) {
       if (!first) seen.set(b.name, b);
       else if (Math.hypot(b.x - first.x, b.y - first.y) >= 1) moved.push(`${b.name} ${first.x},${first.y} -> ${b.x},${b.y}`);
     }
-    await page.waitForTimeout(200);
+    await waitFrames(page, 12);  // 25 looks over 5 s of the game's time
   }
   await page.screenshot({ path: path.join(shots, "app-title.png") });
   check("the title's buttons stay where they first showed", () => {
