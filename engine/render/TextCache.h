@@ -55,6 +55,8 @@ public:
   // Counts a frame and drops pictures not asked for in the last kKeepFrames.
   void EndFrame();
   size_t size() const { return entries_.size(); }
+  // The bytes of pixels the cached texts hold.
+  size_t bytes() const;
 
   static constexpr long kKeepFrames = 300;  // 5 seconds at 60 frames per second
 

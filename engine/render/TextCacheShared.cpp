@@ -85,4 +85,11 @@ void TextCache::EndFrame() {
   std::erase_if(entries_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > kKeepFrames; });
 }
 
+size_t TextCache::bytes() const {
+  size_t total = 0;
+  for (const auto& [key, entry] : entries_)
+    if (entry.texture) total += size_t(entry.texture->width()) * size_t(entry.texture->height()) * sizeof(Rgba8);
+  return total;
+}
+
 }  // namespace engine

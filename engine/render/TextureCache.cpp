@@ -33,6 +33,8 @@ SDL_Surface* LoadSurface(const std::filesystem::path& file, int width, int heigh
 }
 }  // namespace
 
+bool PicturesDecoded() { return true; }
+
 std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width, int height, std::string* error) {
   SDL_Surface* surface = LoadSurface(file, width, height, error);
   if (!surface) return nullptr;

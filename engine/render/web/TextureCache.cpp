@@ -10,6 +10,8 @@
 
 namespace engine {
 
+bool PicturesDecoded() { return BrowserPictures::Ready(); }
+
 std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width, int height, std::string* error) {
   std::string why;
   Bitmap image = BrowserPictures::Rasterise(file, width, height, &why);
