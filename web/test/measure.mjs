@@ -152,8 +152,12 @@ async function measure(base) {
     await playRound(from);
     if (loop === 1) raf = await page.evaluate(() => window.pondraRaf.slice(1).map((t, i) => t - window.pondraRaf[i]));
     await waitFor(sceneLoaded("Driving"), "the driving scene", from);
-    for (const start = Date.now(); !((await probe()).cars || []).length; await wait(200))
+    // (an advert may show over the scene first: closed meanwhile)
+    for (const start = Date.now(); ; await wait(200)) {
+      const p = await probe();
+      if (!(await handleAd(p)) && (p.cars || []).length) break;
       if (Date.now() - start > kPatienceMs) throw new Error("no car in the driving scene");
+    }
     await wait(1500);
     from = await lineCount();
     await pressButton("BackButton");
