@@ -4,6 +4,7 @@
 
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
+#include "engine/render/PictureBoxes.h"
 #include "engine/render/SdlImage.h"
 
 #include <SDL2/SDL.h>
@@ -32,6 +33,11 @@ SDL_Surface* LoadSurface(const std::filesystem::path& file, int width, int heigh
   return surface;
 }
 }  // namespace
+
+std::string PictureRasteriser() {
+  const SDL_version* v = IMG_Linked_Version();
+  return "SDL2_image " + std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->patch);
+}
 
 std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width, int height, std::string* error) {
   SDL_Surface* surface = LoadSurface(file, width, height, error);
