@@ -63,12 +63,18 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
   };
   Texture::PixelSource source = [load, take, width, height] { return take(load(width, height)); };
   Texture::ScaledSource scaled = [load, take](int sw, int sh) { return take(load(sw, sh)); };
+  Texture::Prefetcher prefetcher;
   if (prefetch) {
     // The size it will be asked for first: all of it, or the renderer's share.
     const int pw = prefetchScale < 1 ? std::max(1, int(std::lround(w * prefetchScale))) : width;
     const int ph = prefetchScale < 1 ? std::max(1, int(std::lround(h * prefetchScale))) : height;
-    std::shared_future<std::shared_ptr<Made>> made = std::async(std::launch::async, load, pw, ph).share();
-    auto once = std::make_shared<std::shared_future<std::shared_ptr<Made>>>(made);
+    auto once = std::make_shared<std::shared_future<std::shared_ptr<Made>>>(
+        std::async(std::launch::async, load, pw, ph).share());
+    // Again when a scene asks for the picture once more after the renderer
+    // let its copy go.
+    prefetcher = [once, load, pw, ph] {
+      if (!once->valid()) *once = std::async(std::launch::async, load, pw, ph).share();
+    };
     auto claim = [once]() -> std::shared_ptr<Made> {  // the prefetched pixels, once
       if (!once->valid()) return nullptr;
       auto m = once->get();
@@ -88,7 +94,9 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
       };
     }
   }
-  return Texture::CreateDeferred(w, h, std::move(source), file.filename().string(), std::move(scaled));
+  auto texture = Texture::CreateDeferred(w, h, std::move(source), file.filename().string(), std::move(scaled));
+  if (texture) texture->SetPrefetcher(std::move(prefetcher));
+  return texture;
 }
 
 }  // namespace engine
