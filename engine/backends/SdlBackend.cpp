@@ -59,7 +59,7 @@ public:
 #if defined(__GLIBC__)
     // The rasterising threads each take an arena of the allocator of their
     // own, which keeps what they freed: one arena for all of them keeps a
-    // window some 15 MiB smaller at no cost a frame.
+    // window some 13 MiB smaller over two minutes of play, at no cost a frame.
     mallopt(M_ARENA_MAX, 2);
 #endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
