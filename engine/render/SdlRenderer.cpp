@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace engine {
 
@@ -132,6 +133,7 @@ SDL_Texture* SdlRenderer::GpuTexture(const Texture* texture) {
   e.version = texture->version();
   e.scale = scale;
   e.purged.reset();
+  e.source = texture->weak_from_this();
   // A window keeps its smaller copy; the full-size pixels of a picture that
   // can be made again are not needed meanwhile.
   if (e.texture && (madeForUs || (scale < 1 && texture->Purge()))) e.purged = texture->weak_from_this();
@@ -343,6 +345,12 @@ void SdlRenderer::Present() {
 
 void SdlRenderer::EndFrame() {
   ++frame_;
+  // The copies of textures that are gone can never be drawn again.
+  std::erase_if(gpu_, [](auto& kv) {
+    if (!kv.second.source.expired()) return false;
+    if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
+    return true;
+  });
   if (frame_ % 60 != 0) return;
   // Copies not drawn for kKeepFrames go, but for those of pictures whose own
   // pixels were dropped (they would have to be made again): these stay while
@@ -367,6 +375,35 @@ void SdlRenderer::EndFrame() {
     if (bytes <= kKeptBytes) break;
     auto it = gpu_.find(id);
     bytes -= it->second.bytes;
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    gpu_.erase(it);
+  }
+}
+
+void SdlRenderer::DropUndrawn(size_t keptBytes) {
+  std::vector<std::pair<long, uint64_t>> remade;  // (last used, id) of purged copies not drawn
+  for (auto it = gpu_.begin(); it != gpu_.end();) {
+    GpuEntry& e = it->second;
+    if (e.lastUsed >= frame_ - 1) {
+      ++it;
+      continue;
+    }
+    if (!e.purged.expired()) {
+      remade.emplace_back(e.lastUsed, it->first);
+      ++it;
+      continue;
+    }
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    it = gpu_.erase(it);
+  }
+  std::sort(remade.begin(), remade.end(), std::greater<>());  // the latest drawn first
+  size_t kept = 0;
+  for (const auto& [lastUsed, id] : remade) {
+    auto it = gpu_.find(id);
+    if (kept + it->second.bytes <= keptBytes) {
+      kept += it->second.bytes;
+      continue;
+    }
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     gpu_.erase(it);
   }

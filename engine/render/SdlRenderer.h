@@ -59,8 +59,9 @@ public:
 
   // Quads are batched per texture; Present shows a window's frame (nothing
   // for the software one); a window's pixels are read at its own pixel size.
-  // EndFrame keeps the copies of pictures that would have to be made again
-  // past kKeepFrames while all the copies take no more than kKeptBytes.
+  // EndFrame drops the copies of textures that are gone, and keeps the
+  // copies of pictures that would have to be made again past kKeepFrames
+  // while all the copies take no more than kKeptBytes.
   void Clear(Color color) override;
   void Draw(const DrawList& list) override;
   void Present() override;
@@ -70,7 +71,14 @@ public:
   size_t gpuTextureCount() const override { return gpu_.size(); }
   int lastDrawCalls() const override { return lastDrawCalls_; }
 
+  // After a scene is gone (called after the next frame is drawn): the
+  // copies not drawn in the last frame go, but for those of pictures that
+  // would have to be made again, the latest drawn of which stay while they
+  // take no more than keptBytes (a loading screen's, shown at every change).
+  void DropUndrawn(size_t keptBytes);
+
   static constexpr size_t kKeptBytes = size_t(24) << 20;
+  static constexpr size_t kKeptAfterSceneBytes = size_t(8) << 20;
 
 private:
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height);
@@ -95,6 +103,9 @@ private:
     // copy then stays while the texture lives and the copies fit in
     // kKeptBytes, so that little is made twice.
     std::weak_ptr<const Texture> purged;
+    // The texture itself: a copy of a texture that is gone goes at the end
+    // of the frame (a label whose size is animated makes one a frame).
+    std::weak_ptr<const Texture> source;
   };
   SDL_Renderer* renderer_;
   SDL_Surface* target_;  // software renderer's picture; null for a window

@@ -98,6 +98,23 @@ TEST_F(SoftwareRenderer, ChangedPixelsAreUploadedAgain) {
   EXPECT_EQ(r->gpuTextureCount(), 1u);
 }
 
+TEST_F(SoftwareRenderer, CopiesOfTexturesThatAreGoneGoAtTheEndOfTheFrame) {
+  // A label whose size is animated makes a texture a frame; each copy must
+  // not wait the kKeepFrames of a picture that may be drawn again.
+  auto kept = Texture::Create(4, 4);
+  for (int frame = 0; frame < 5; ++frame) {
+    auto label = Texture::Create(8 + frame, 8);
+    DrawList list;
+    Quad(list, kept.get(), kRed, 0, 0, 10, 10);
+    Quad(list, label.get(), kRed, 20, 0, 40, 10);
+    r->Draw(list);
+    EXPECT_EQ(r->gpuTextureCount(), 2u);
+    label.reset();
+    r->EndFrame();
+    EXPECT_EQ(r->gpuTextureCount(), 1u) << "frame " << frame;
+  }
+}
+
 TEST_F(SoftwareRenderer, ScreenshotIsAnOpaquePngOfTheFrame) {
   DrawList list;
   Quad(list, nullptr, kRed, 0, 0, 32, 48);
