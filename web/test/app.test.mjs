@@ -15,8 +15,8 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import assert from "node:assert/strict";
-import { animationFrames, ask, check, closePage, open, openPage, runTests, startServer, touchScreen, trace, until,
-         waitForLine, waitFrames, webDir } from "./harness.mjs";
+import { animationFrames, ask, check, closePage, open, openPage, runTests, screenshot, startServer, touchScreen,
+         trace, until, waitForLine, waitFrames, webDir } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const shots = path.join(buildDir, "test-screens");
@@ -37,14 +37,14 @@ async function serveOn(dir, port) {
 }
 
 const sceneLoaded = (name) => (l) => l.ev === "scene" && l.op === "loaded" && l.name === name;
-const probe = (page) => page.evaluate(() => JSON.parse(Module.ccall("pondra_probe", "string", [], [])));
+const probe = (page) => ask(page, () => JSON.parse(Module.ccall("pondra_probe", "string", [], [])));
 const workerFiles = () => JSON.parse(fs.readFileSync(path.join(buildDir, "sw.js"), "utf8").match(/const FILES = (\[[\s\S]*?\]);/)[1]);
 const workerBuild = (dir = buildDir) => fs.readFileSync(path.join(dir, "sw.js"), "utf8").match(/const BUILD = "([0-9a-f]+)"/)[1];
 const near = (rgb, want, by = 40) => rgb.every((v, i) => Math.abs(v - want[i]) <= by);
 
 // The colour of one CSS pixel of a screenshot, read back by the page.
 async function pixels(page, png, points) {
-  return page.evaluate(async ({ data, points }) => {
+  return ask(page, async ({ data, points }) => {
     const image = await createImageBitmap(new Blob([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))]));
     const canvas = new OffscreenCanvas(image.width, image.height);
     const g = canvas.getContext("2d");
@@ -85,7 +85,7 @@ async function checkInstallable(base) {
   const { context, page } = await openPage(phone);
   await open(page, base + "index.html");
   await waitForTitle(page);
-  const head = await page.evaluate(() => ({
+  const head = await ask(page, () => ({
     manifest: document.querySelector("link[rel=manifest]")?.href,
     theme: document.querySelector("meta[name=theme-color]")?.content,
     viewport: document.querySelector("meta[name=viewport]")?.content,
@@ -113,7 +113,7 @@ async function checkInstallable(base) {
   // keeps; the Apple one opaque.
   const declared = [...manifest.icons.map((i) => ({ ...i, src: new URL(i.src, head.manifest).href })),
                     ...head.icons.filter((h) => h.includes("apple-touch")).map((src) => ({ src, sizes: "180x180", purpose: "apple" }))];
-  const decoded = await page.evaluate(async (icons) => Promise.all(icons.map(async (icon) => {
+  const decoded = await ask(page, async (icons) => Promise.all(icons.map(async (icon) => {
     const r = await fetch(icon.src);
     const image = await createImageBitmap(await r.blob());
     const c = new OffscreenCanvas(image.width, image.height);
@@ -175,10 +175,10 @@ async function checkOffline() {
 
   await open(page, first.base + "index.html?seed=7");
   await waitForTitle(page);
-  await page.screenshot({ path: path.join(shots, "app-offline-title.png") });
+  await screenshot(page, path.join(shots, "app-offline-title.png"));
   await startRound(context, page);
   await waitFrames(page, 90);  // the round's figures have flown in
-  await page.screenshot({ path: path.join(shots, "app-offline-matching.png") });
+  await screenshot(page, path.join(shots, "app-offline-matching.png"));
   const offline = (await trace(page)).filter((l) => l.ev === "scene" && l.op === "loaded").map((l) => l.name);
   check("with the server stopped the page opens the title and starts a round", () =>
     assert.deepEqual(offline, ["Boot", "Title", "Matching"]));
@@ -228,7 +228,7 @@ async function checkSideways(base) {
   await open(page, base + "index.html");
   await waitForTitle(page);
   await waitFrames(page, 60);  // the turn-me picture has faded in
-  const png = await page.screenshot({ path: path.join(shots, "app-sideways.png") });
+  const png = await screenshot(page, path.join(shots, "app-sideways.png"));
   // The sky where the game's black bars would be; the phone's dark frame
   // and the car's red in the middle.
   const [left, right, top] = await pixels(page, png, [[40, 195], [804, 195], [422, 12]]);
@@ -240,7 +240,7 @@ async function checkSideways(base) {
   });
   await page.setViewportSize(phone.viewport);
   await animationFrames(page, 2);  // the page has seen its resize
-  const upright = await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display);
+  const upright = await ask(page, () => getComputedStyle(document.getElementById("turn")).display);
   check("upright again, the picture is gone", () => assert.equal(upright, "none"));
   await closePage(context);
 }
@@ -262,9 +262,9 @@ async function checkManners(base) {
   await page.goto(base + "index.html", { waitUntil: "domcontentloaded" });
   await until(page, () => ask(page, () => getComputedStyle(document.querySelector("#loading .car")).animationName === "hop"),
               "the loading picture");
-  await page.waitForTimeout(300);
-  await page.screenshot({ path: path.join(shots, "app-loading.png") });
-  const loading = await pixels(page, await page.screenshot(), [[20, 20], [195, 422]]);
+  await animationFrames(page, 3);  // the hop under way
+  await screenshot(page, path.join(shots, "app-loading.png"));
+  const loading = await pixels(page, await screenshot(page), [[20, 20], [195, 422]]);
   release();
   check("while the program loads, the loading picture shows on the title's sky", () =>
     assert.ok(near(loading[0], kSky, 60), `the page's top left is ${loading[0]}`));
@@ -281,7 +281,7 @@ async function checkManners(base) {
     }
     await waitFrames(page, 12);  // 25 looks over 5 s of the game's time
   }
-  await page.screenshot({ path: path.join(shots, "app-title.png") });
+  await screenshot(page, path.join(shots, "app-title.png"));
   check("the title's buttons stay where they first showed", () => {
     assert.ok(seen.has("StartButton"), [...seen.keys()].join(" "));
     assert.deepEqual([...new Set(moved)], []);

@@ -17,7 +17,8 @@ import fs from "node:fs";
 import path from "node:path";
 import zlib from "node:zlib";
 import assert from "node:assert/strict";
-import { ask, check, closePage, open, openPage, pageErrors, readWav, runTests, touchScreen, trace, until } from "./harness.mjs";
+import { ask, check, closePage, open, openPage, pageErrors, readWav, runTests, screenshot, touchScreen, trace,
+         until } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || "build-web");
 const shots = path.join(buildDir, "test-screens");
@@ -44,7 +45,7 @@ async function play(base, profile) {
   const { context, page } = await openPage(profile.browser);
   const fetched = new Set();
   page.on("request", (r) => { if (r.url().startsWith(base)) fetched.add(new URL(r.url()).pathname); });
-  const shot = (name) => page.screenshot({ path: path.join(shots, `game-${profile.name}-${name}.png`) });
+  const shot = (name) => screenshot(page, path.join(shots, `game-${profile.name}-${name}.png`));
   const probe = () => ask(page, () => JSON.parse(Module.ccall("pondra_probe", "string", [], [])));
   const finger = await touchScreen(context, page);
   const has = async (test, from = 0) => (await trace(page)).slice(from).some(test);

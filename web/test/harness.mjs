@@ -5,10 +5,14 @@
 //
 // No wait has a fixed deadline: a machine with two busy cores may take many
 // times as long as a workstation. A wait fails when the page reports an
-// error, crashes, or shows no progress (no new trace line, no frame of the
-// program, no request answered) for kStallMs; only a page that keeps running
-// without ever showing what is awaited is given up after kGiveUpMs.
-import { spawn } from "node:child_process";
+// error, crashes, or shows no progress for kStallMs; only a page that keeps
+// running without ever showing what is awaited is given up after kGiveUpMs.
+// Progress is what the page shows (a new trace line, a frame of the program)
+// and, while the page does not answer (its main thread busy, or a new
+// document starting after a navigation), what the browser does without it:
+// requests finished, console lines, documents navigated, and CPU time spent
+// by Chromium's processes.
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -19,12 +23,15 @@ import { chromium } from "playwright-core";
 export const webDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 
-// How long a page may show no progress at all before a wait fails on it; also
-// how long a single browser action (a screenshot, a navigation) may take.
+// How long a page may show no progress at all before a wait fails on it.
 export const kStallMs = 120_000;
 // How long a wait goes on while the page makes progress but never shows what
-// is awaited (a game running in circles).
+// is awaited (a game running in circles); also the bound of every browser
+// action that no progress watch covers.
 export const kGiveUpMs = 15 * 60_000;
+// CPU time Chromium's processes must spend for a page that does not answer
+// to count as busy rather than stuck (an idle browser spends far less).
+const kBusyCpuSeconds = 2;
 
 let failures = 0;
 export const failed = () => failures;
@@ -76,20 +83,68 @@ export async function startServer(buildDir) {
   return { server, base };
 }
 
-// A promise that rejects when `promise` has not settled within kStallMs.
-function withinStall(promise, what) {
+const clockTicks = (() => {
+  try { return Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" })) || 100; } catch { return 100; }
+})();
+
+// User and system CPU seconds spent so far by the processes this one started
+// (Chromium's browser, GPU, network and renderer processes, the page server).
+function childrenCpuSeconds() {
+  const parent = new Map(), ticks = new Map();
+  let names = [];
+  try { names = fs.readdirSync("/proc"); } catch { return 0; }
+  for (const name of names) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try { stat = fs.readFileSync(`/proc/${name}/stat`, "latin1"); } catch { continue; }
+    // The fields after the command, which may itself hold spaces and brackets.
+    const f = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    parent.set(name, f[1]);
+    ticks.set(name, Number(f[11]) + Number(f[12]));
+  }
+  const self = String(process.pid);
+  let total = 0;
+  for (const [pid, t] of ticks) {
+    let p = parent.get(pid);
+    for (let depth = 0; p && p !== "0" && p !== self && depth < 64; depth++) p = parent.get(p);
+    if (p === self) total += t;
+  }
+  return total / clockTicks;
+}
+
+// What the harness sees of a page's progress without its main thread.
+function outsideMark(page) {
+  const state = page ? watch(page) : { requests: 0, consoles: 0, navigations: 0 };
+  return `${state.requests} ${state.consoles} ${state.navigations}`;
+}
+
+// Settles as `promise` does; rejects when, before it settles, neither the
+// page nor the browser makes progress for kStallMs (see the top of this
+// file), or after kGiveUpMs.
+export function whileProgressing(promise, what, page) {
+  const began = Date.now();
+  let mark = outsideMark(page), markAt = began, cpuAtMark = childrenCpuSeconds();
   let timer;
   const stalled = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what}: no answer for ${kStallMs / 1000} s`)), kStallMs);
+    timer = setInterval(() => {
+      const now = Date.now(), seen = outsideMark(page), cpu = childrenCpuSeconds();
+      if (seen !== mark || cpu - cpuAtMark >= kBusyCpuSeconds) { mark = seen; markAt = now; cpuAtMark = cpu; }
+      if (now - markAt > kStallMs) {
+        reject(new Error(`${what}: no answer, and no request, console line, navigation or ${kBusyCpuSeconds} s of ` +
+                         `Chromium's CPU for ${kStallMs / 1000} s (${(cpu - cpuAtMark).toFixed(2)} s spent)`));
+      } else if (now - began > kGiveUpMs) {
+        reject(new Error(`${what}: no answer in ${kGiveUpMs / 60000} minutes of the browser running on`));
+      }
+    }, 1000);
   });
-  return Promise.race([promise, stalled]).finally(() => clearTimeout(timer));
+  return Promise.race([promise, stalled]).finally(() => clearInterval(timer));
 }
 
 const contexts = new Set();
 const userDataDirs = [];
 
 async function closeBrowsers() {
-  for (const context of contexts) await withinStall(context.close(), "closing Chromium").catch(() => {});
+  for (const context of contexts) await whileProgressing(context.close(), "closing Chromium").catch(() => {});
   contexts.clear();
 }
 
@@ -109,19 +164,21 @@ function removeProfiles() {
 const pages = new WeakMap();
 function watch(page) {
   if (pages.has(page)) return pages.get(page);
-  const state = { errors: [], crashed: false, requests: 0 };
+  const state = { errors: [], crashed: false, requests: 0, consoles: 0, navigations: 0 };
   page.on("pageerror", (e) => state.errors.push(String(e)));
   page.on("crash", () => { state.crashed = true; });
   page.on("requestfinished", () => state.requests++);
   page.on("requestfailed", () => state.requests++);
+  page.on("console", () => state.consoles++);
+  page.on("framenavigated", () => state.navigations++);
   pages.set(page, state);
   return state;
 }
 export const pageErrors = (page) => watch(page).errors;
 
 // A fresh profile each time; Chromium's sandbox stays on unless we run as
-// root, where it cannot start with it. Every browser action may take up to
-// kStallMs.
+// root, where it cannot start with it. A browser action that no progress
+// watch covers may take up to kGiveUpMs.
 export async function openPage(profile) {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), "pondra-chromium-"));
   userDataDirs.push(userDataDir);
@@ -130,7 +187,7 @@ export async function openPage(profile) {
   let context;
   try {
     context = await chromium.launchPersistentContext(userDataDir, {
-      executablePath: chromiumPath, headless: true, args, chromiumSandbox: process.getuid() !== 0, timeout: kStallMs,
+      executablePath: chromiumPath, headless: true, args, chromiumSandbox: process.getuid() !== 0, timeout: kGiveUpMs,
       ...profile,
     });
   } catch (e) {
@@ -138,8 +195,8 @@ export async function openPage(profile) {
                     "The browser test needs Chromium: apt-get install chromium");
   }
   contexts.add(context);
-  context.setDefaultTimeout(kStallMs);
-  context.setDefaultNavigationTimeout(kStallMs);
+  context.setDefaultTimeout(kGiveUpMs);
+  context.setDefaultNavigationTimeout(kGiveUpMs);
   const page = context.pages()[0] || await context.newPage();
   watch(page);
   return { context, page };
@@ -147,22 +204,28 @@ export async function openPage(profile) {
 
 export async function closePage(context) {
   contexts.delete(context);
-  await withinStall(context.close(), "closing Chromium");
+  await whileProgressing(context.close(), "closing Chromium");
 }
 
 // Opens `url` and returns once the page is committed; what it then loads is
 // awaited through its progress.
 export async function open(page, url) {
-  await page.goto(url, { waitUntil: "commit" });
+  await whileProgressing(page.goto(url, { waitUntil: "commit" }), `opening ${url}`, page);
 }
 
 export async function reload(page) {
-  await page.reload({ waitUntil: "commit" });
+  await whileProgressing(page.reload({ waitUntil: "commit" }), "reloading the page", page);
 }
 
-// page.evaluate, failing when the page does not answer for kStallMs.
+// page.evaluate, waiting as long as the page or the browser makes progress.
 export function ask(page, fn, arg) {
-  return withinStall(page.evaluate(fn, arg), "the page");
+  return whileProgressing(page.evaluate(fn, arg), "the page", page);
+}
+
+// A screenshot of the page (written to `file` when given), waiting as long as
+// the browser makes progress.
+export function screenshot(page, file) {
+  return whileProgressing(page.screenshot(file ? { path: file } : {}), "a screenshot", page);
 }
 
 export async function trace(page) {
@@ -193,9 +256,12 @@ export async function until(page, poll, what, { everyMs = 100 } = {}) {
   for (;;) {
     if (state.crashed) throw new Error(`no ${what}: the page crashed`);
     if (state.errors.length) throw new Error(`no ${what}: the page reported an error:\n${state.errors.join("\n")}`);
+    const asked = Date.now();
     const value = await poll();
     if (value !== undefined && value !== null && value !== false) return value;
     const p = await progressOf(page);
+    // A page slow to answer was watched meanwhile: that time is not a stall.
+    markAt += Math.max(0, Date.now() - asked - 1000);
     const now = `${p.lines} ${p.frames} ${state.requests}`;
     if (now !== mark) { mark = now; markAt = Date.now(); }
     if (Date.now() - markAt > kStallMs) {
@@ -238,9 +304,9 @@ export async function animationFrames(page, count = 1) {
 export async function touchScreen(context, page) {
   const cdp = await context.newCDPSession(page);
   const frame = () => animationFrames(page);
-  const send = (type, x, y) => withinStall(cdp.send("Input.dispatchTouchEvent",
-                                                    { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] }),
-                                           "a touch");
+  const send = (type, x, y) => whileProgressing(cdp.send("Input.dispatchTouchEvent",
+                                                         { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] }),
+                                                "a touch", page);
   return {
     async tap(x, y) {
       await send("touchStart", x, y);

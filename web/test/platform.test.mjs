@@ -9,8 +9,8 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
-import { animationFrames, ask, check, closePage, open, openPage, pageErrors, programFrames, readWav, reload, runTests,
-         trace, until, waitForLine, waitFrames, webDir } from "./harness.mjs";
+import { animationFrames, ask, check, closePage, open, openPage, pageErrors, programFrames, readWav, reload,
+         runTests, screenshot, trace, until, waitForLine, waitFrames, webDir, whileProgressing } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const shots = path.join(buildDir, "test-screens");
@@ -99,7 +99,7 @@ async function checkRendering(page) {
   const { found: frame } = await waitForLine(page, renderLine("scene_frame"), "the scene's frames");
   check("the world's frames are drawn by the backend: sky, meadow and tray, three silhouettes, three figures with shadows", () =>
     assert.deepEqual([frame.quads, frame.draw_calls], [12, 11]));
-  await page.screenshot({ path: path.join(shots, "check-phone-scene.png") });
+  await screenshot(page, path.join(shots, "check-phone-scene.png"));
   return bench;
 }
 
@@ -117,7 +117,7 @@ async function runLandscape(base) {
   });
   await waitForLine(page, renderLine("scene"), "the check's scene");
   await waitFrames(page, 10);
-  await page.screenshot({ path: path.join(shots, "check-landscape-scene.png") });
+  await screenshot(page, path.join(shots, "check-landscape-scene.png"));
   const { found: bench } = await waitForLine(page, renderLine("bench"), "the render bench");
   // The window made narrower and taller: the screen is placed afresh, and
   // a click in the middle of the page is the middle of the screen.
@@ -129,7 +129,7 @@ async function runLandscape(base) {
   const down = lines.slice(seen).find((l) => l.ev === "pointer" && l.op === "down");
   check("after the page changes size the screen is fitted again and a click lands on it", () =>
     near([down.x, down.y], [202.5, 360], 0.5, "the click"));
-  await page.screenshot({ path: path.join(shots, "check-landscape-resized.png") });
+  await screenshot(page, path.join(shots, "check-landscape-resized.png"));
   await closePage(context);
   return bench;
 }
@@ -339,14 +339,15 @@ async function runPhone(base) {
     assert.equal(t.empty, 0);
   });
   await checkPictures(page, "phone");
-  await page.screenshot({ path: path.join(shots, "check-phone-text.png") });
+  await screenshot(page, path.join(shots, "check-phone-text.png"));
   const renderBench = await checkRendering(page);
 
   // A real touch drag through the browser's input pipeline, a move an
   // animation frame.
   const cdp = await context.newCDPSession(page);
-  const touch = (type, x, y) => cdp.send("Input.dispatchTouchEvent",
-                                         { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] });
+  const touch = (type, x, y) => whileProgressing(cdp.send("Input.dispatchTouchEvent",
+                                                          { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] }),
+                                                 "a touch", page);
   await touch("touchStart", 100, 200);
   for (let i = 1; i <= 10; i++) { await touch("touchMove", 100 + 10 * i, 200 + 20 * i); await animationFrames(page); }
   await touch("touchEnd", 200, 400);
@@ -416,7 +417,7 @@ async function runTablet(base) {
     assert.deepEqual([start.width, start.height, start.density, start.language], [1536, 2048, 2, "English"]));
   await waitForLine(page, checkLine("ready"), "ready");
   await checkPictures(page, "tablet");
-  await page.screenshot({ path: path.join(shots, "check-tablet-text.png") });
+  await screenshot(page, path.join(shots, "check-tablet-text.png"));
   await closePage(context);
 }
 
