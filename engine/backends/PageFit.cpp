@@ -33,26 +33,37 @@ DeviceProfile PageFit::ProfileFor(const PageMetrics& page) {
   return p;
 }
 
+namespace {
+// Canvas pixels per CSS pixel: the page's ratio within the budget.
+double CanvasRatio(const PageMetrics& page, double pixelRatio) {
+  const double cssPixels = page.cssWidth * page.cssHeight;
+  if (!(std::isfinite(cssPixels) && cssPixels > 0)) return pixelRatio;
+  const double budget = std::sqrt(PageFit::kCanvasPixels / cssPixels);
+  return std::min(pixelRatio, std::max(1.0, budget));
+}
+}  // namespace
+
 PageFit::PageFit(const DeviceProfile& device, const PageMetrics& page)
     : screenWidth_(std::max(device.width, 1)),
       screenHeight_(std::max(device.height, 1)),
       pixelRatio_(std::isfinite(page.pixelRatio) && page.pixelRatio > 0 ? page.pixelRatio : 1.0),
-      canvasWidth_(std::max(1, int(std::lround(page.cssWidth * pixelRatio_)))),
-      canvasHeight_(std::max(1, int(std::lround(page.cssHeight * pixelRatio_)))) {
+      canvasRatio_(CanvasRatio(page, pixelRatio_)),
+      canvasWidth_(std::max(1, int(std::lround(page.cssWidth * canvasRatio_)))),
+      canvasHeight_(std::max(1, int(std::lround(page.cssHeight * canvasRatio_)))) {
   scale_ = std::min(float(canvasWidth_) / float(screenWidth_), float(canvasHeight_) / float(screenHeight_));
   offsetX_ = (float(canvasWidth_) - scale_ * float(screenWidth_)) / 2;
   offsetY_ = (float(canvasHeight_) - scale_ * float(screenHeight_)) / 2;
 }
 
 Vec2 PageFit::PageToScreen(double cssX, double cssY) const {
-  float x = (float(cssX * pixelRatio_) - offsetX_) / scale_;
-  float yFromTop = (float(cssY * pixelRatio_) - offsetY_) / scale_;
+  float x = (float(cssX * canvasRatio_) - offsetX_) / scale_;
+  float yFromTop = (float(cssY * canvasRatio_) - offsetY_) / scale_;
   return {x, float(screenHeight_) - yFromTop};
 }
 
 Vec2 PageFit::ScreenToPage(Vec2 screen) const {
-  const double x = (double(offsetX_) + double(scale_) * screen.x) / pixelRatio_;
-  const double y = (double(offsetY_) + double(scale_) * (double(screenHeight_) - screen.y)) / pixelRatio_;
+  const double x = (double(offsetX_) + double(scale_) * screen.x) / canvasRatio_;
+  const double y = (double(offsetY_) + double(scale_) * (double(screenHeight_) - screen.y)) / canvasRatio_;
   return {float(x), float(y)};
 }
 
