@@ -53,7 +53,8 @@ private:
   double pixelRatio_;
   double canvasRatio_;
   int canvasWidth_, canvasHeight_;
-  float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
+  float scale_ = 1, offsetX_ = 0, offsetY_ = 0;              // on the canvas
+  float pageScale_ = 1, pageOffsetX_ = 0, pageOffsetY_ = 0;  // on the page's device pixels
 };
 
 }  // namespace engine

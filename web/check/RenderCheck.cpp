@@ -264,14 +264,15 @@ void Later(Check* c, bool (*step)(Check&)) {
 }
 
 // The frames the world presents: its render pass's list drawn by the
-// backend, the still scene once and then not again.
+// backend, the figures that move drawn again.
 bool SceneFrames(Check& c) {
   if (++c.sceneWaits < 10) return false;
   const auto& stats = engine::RenderSystem::Of(c.w).stats();
   c.w.Trace("web_render", {{"event", "scene_frame"},
                            {"quads", stats.quads},
                            {"draw_calls", c.r.lastFrameDrawCalls()},
-                           {"skipped", c.r.skippedFrames()},
+                           {"drawn_pixels", c.r.lastDrawnPixels()},
+                           {"canvas_pixels", int64_t(c.r.canvasWidth()) * c.r.canvasHeight()},
                            {"textures", c.r.gpuTextureCount()}});
   return true;
 }
@@ -348,7 +349,8 @@ bool Run(Check& c) {
                          {"many_pixel", Json(manyPixel)}});
 
   // A picture wider than the context takes is drawn smaller, with a warning.
-  auto wide = Filled(r.maxTextureSize() + 1, 4, {0, 128, 255, 255}, "too-wide");
+  auto wide = Filled(int(float(r.maxTextureSize() + 1) / std::min(1.0f, r.outputScale())) + 1, 4, {0, 128, 255, 255},
+                     "too-wide");
   DrawList big;
   AddRect(big, wide.get(), {255, 255, 255, 255}, 100, 700, 300, 800);
   r.Draw(big);
@@ -384,7 +386,7 @@ bool Run(Check& c) {
   {
     const int cw = r.canvasWidth(), ch = r.canvasHeight();
     const float scale = r.outputScale(), ox = r.offsetX(), oy = r.offsetY();
-    const float half = 0.5f * scale;
+    const float half = 0.5f;
     r.SetPlacement(cw, ch, half, 0.5f * (float(cw) - half * float(r.width())), 0.5f * (float(ch) - half * float(r.height())));
     static int made = 0;
     static std::vector<int> madeScaled;
@@ -524,9 +526,11 @@ bool Run(Check& c) {
       return n;
     };
     auto drawn = [&](const DrawList& list) {
+      const long skipped = r.skippedFrames();
       r.Clear(engine::Color::Black());
       r.Draw(list);
-      return nlohmann::json{{"draw_calls", r.lastDrawCalls()}, {"pixels", r.lastDrawnPixels()}};
+      return nlohmann::json{{"draw_calls", r.lastDrawCalls()},
+                            {"pixels", r.skippedFrames() > skipped ? 0 : r.lastDrawnPixels()}};
     };
     auto whole = [&](const DrawList& list) {
       r.SetDrawOnlyChanges(false);

@@ -421,7 +421,6 @@ uint64_t HashOf(const DrawItem& item) {
 
 void WebGlRenderer::Draw(const DrawList& list) {
   lastDrawCalls_ = 0;
-  lastDrawnPixels_ = 0;
   if (lost_ || !program_) return;
   if (!onlyChanges_) {
     BindState();
@@ -433,6 +432,7 @@ void WebGlRenderer::Draw(const DrawList& list) {
     return;
   }
   BindState();
+  lastDrawnPixels_ = 0;
   for (const Box& b : damage_) {
     const bool whole = b.x0 == 0 && b.y0 == 0 && b.x1 == canvasWidth_ && b.y1 == canvasHeight_;
     glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);

@@ -77,9 +77,8 @@ public:
 
   // Draw calls made by the last Draw (batches of quads and clears).
   int lastDrawCalls() const override { return lastDrawCalls_; }
-  // Drawing only changes: canvas pixels the last Draw drew again (0 when it
-  // drew nothing), the draw calls of the last Draw that drew anything, and
-  // the Draws that drew nothing.
+  // Drawing only changes: the canvas pixels and the draw calls of the last
+  // Draw that drew anything, and the Draws that drew nothing.
   int64_t lastDrawnPixels() const { return lastDrawnPixels_; }
   int lastFrameDrawCalls() const { return lastFrameDrawCalls_; }
   long skippedFrames() const { return skippedFrames_; }
