@@ -515,7 +515,7 @@ bool Run(Check& c) {
   // Drawing only changes, on the same list: drawn again, nothing is drawn;
   // with one picture moved, the rectangles about its two places, in fewer
   // calls and the pixels of a whole frame; two pictures that overlap in
-  // the other order, the frame whole.
+  // the other order, the rectangles about them.
   {
     auto differing = [](const std::shared_ptr<Texture>& a, const std::shared_ptr<Texture>& b) {
       if (!a || !b || a->width() != b->width() || a->height() != b->height()) return int64_t(-1);
@@ -542,12 +542,16 @@ bool Run(Check& c) {
     };
     DrawList moved = scene, swapped = scene;
     for (engine::DrawVertex& v : moved.items()[100].v) v.x += 40, v.y += 25;
-    std::swap(swapped.items()[1], swapped.items()[2]);  // overlapping pictures of one run
+    DrawList layered = scene;  // two pictures that overlap, then put the other way round
+    AddRect(layered, pictures[0].get(), {255, 255, 255, 255}, 50, 50, 250, 250);
+    AddRect(layered, pictures[1].get(), {255, 255, 255, 255}, 150, 150, 350, 350);
+    swapped = layered;
+    std::swap(swapped.items()[swapped.size() - 1], swapped.items()[swapped.size() - 2]);
     r.SetDrawOnlyChanges(true);
     const nlohmann::json first = drawn(scene), again = drawn(scene), afterMove = drawn(moved);
     const auto movedPixels = r.ReadPixels();
     const int64_t movedDiffers = differing(movedPixels, whole(moved));
-    drawn(scene);
+    drawn(layered);
     const nlohmann::json afterSwap = drawn(swapped);
     const int64_t swappedDiffers = differing(r.ReadPixels(), whole(swapped));
     r.SetDrawOnlyChanges(false);

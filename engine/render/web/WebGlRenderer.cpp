@@ -5,9 +5,10 @@
 // with (texture id and version, tint, corners, clear rectangle) and its box
 // on the canvas; the items of the last frame and this one are matched by
 // hash, and the boxes of those without a match are drawn again, each
-// rectangle with the items over it, scissored to it. The matched items must
-// keep their order (else the frame is drawn whole): then every pixel outside
-// those boxes is covered by the same items in the same order as before.
+// rectangle with the items over it, scissored to it, and so are the boxes of
+// matched items that changed places (those between the longest common start
+// and end of both orders): every pixel outside the boxes is then covered by
+// the same items in the same order as before.
 #include "engine/render/web/WebGlRenderer.h"
 
 #include "engine/base/Log.h"
@@ -488,7 +489,7 @@ bool WebGlRenderer::FindChanges(const DrawList& list) {
   bool all = redrawAll_;
   if (!all) {
     // Matched by hash, as many of each as both frames have.
-    auto match = [&](const std::vector<Seen>& from, const std::vector<Seen>& in, std::vector<uint64_t>& matched) {
+    auto match = [&](const std::vector<Seen>& from, const std::vector<Seen>& in, std::vector<const Seen*>& matched) {
       counts_.clear();
       for (const Seen& s : in) ++counts_[s.hash];
       matched.clear();
@@ -496,7 +497,7 @@ bool WebGlRenderer::FindChanges(const DrawList& list) {
         auto it = counts_.find(s.hash);
         if (it != counts_.end() && it->second > 0) {
           --it->second;
-          matched.push_back(s.hash);
+          matched.push_back(&s);
         } else if (!s.box.empty()) {
           damage_.push_back(s.box);
         }
@@ -504,7 +505,15 @@ bool WebGlRenderer::FindChanges(const DrawList& list) {
     };
     match(previous_, current_, matchedBefore_);
     match(current_, previous_, matchedNow_);
-    all = matchedBefore_ != matchedNow_;  // the same items in another order
+    // Matched items in another order (a figure picked up comes last): those
+    // between the longest common start and end are drawn again too.
+    const size_t n = matchedBefore_.size();
+    size_t head = 0, tail = 0;
+    while (head < n && matchedBefore_[head]->hash == matchedNow_[head]->hash) ++head;
+    while (tail < n - head && matchedBefore_[n - 1 - tail]->hash == matchedNow_[n - 1 - tail]->hash) ++tail;
+    for (size_t i = head; i < n - tail; ++i)
+      for (const Seen* s : {matchedBefore_[i], matchedNow_[i]})
+        if (!s->box.empty()) damage_.push_back(s->box);
   }
   previous_.swap(current_);
   redrawAll_ = false;
@@ -514,32 +523,52 @@ bool WebGlRenderer::FindChanges(const DrawList& list) {
   }
   if (damage_.empty()) return false;
 
-  // Few rectangles: overlapping ones, and then the pair that adds the least
-  // area, merged into one; many, or most of the area, is the area whole.
-  constexpr size_t kMaxBoxes = 4, kMaxMerged = 48;
-  auto unite = [](const Box& a, const Box& b) {
-    return Box{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-  };
-  if (damage_.size() > kMaxMerged) {
-    Box u = damage_[0];
-    for (const Box& b : damage_) u = unite(u, b);
-    damage_.assign(1, u);
-  }
-  for (;;) {
-    size_t bestI = 0, bestJ = 0;
-    int64_t bestCost = INT64_MAX;
-    for (size_t i = 0; i < damage_.size(); ++i)
-      for (size_t j = i + 1; j < damage_.size(); ++j) {
-        const int64_t cost = unite(damage_[i], damage_[j]).area() - damage_[i].area() - damage_[j].area();
-        if (cost < bestCost) bestCost = cost, bestI = i, bestJ = j;
+  // The boxes on a grid of tiles, the tiles they touch gathered into
+  // rectangles (runs of a row, grown down while the next row has the same
+  // run); coarser tiles while there are too many; most of the area drawn
+  // is the area drawn whole.
+  const Box area = AreaBox();
+  const int64_t areaPixels = area.area();
+  for (int tile = kTilePixels;; tile *= 2) {
+    const int cols = (area.x1 - area.x0 + tile - 1) / tile, rows = (area.y1 - area.y0 + tile - 1) / tile;
+    tiles_.assign(size_t(cols) * size_t(rows), 0);
+    for (const Box& b : damage_) {
+      const int c0 = std::max(0, (b.x0 - area.x0) / tile), c1 = std::min(cols - 1, (b.x1 - 1 - area.x0) / tile);
+      const int r0 = std::max(0, (b.y0 - area.y0) / tile), r1 = std::min(rows - 1, (b.y1 - 1 - area.y0) / tile);
+      for (int r = r0; r <= r1; ++r) std::fill_n(tiles_.begin() + ptrdiff_t(r) * cols + c0, std::max(0, c1 - c0 + 1), 1);
+    }
+    rects_.clear();
+    active_.clear();  // rects that reach the row above, left to right
+    for (int r = 0; r < rows; ++r) {
+      next_.clear();
+      size_t a = 0;
+      for (int c = 0; c < cols;) {
+        if (!tiles_[size_t(r) * cols + c]) {
+          ++c;
+          continue;
+        }
+        int end = c;
+        while (end < cols && tiles_[size_t(r) * cols + end]) ++end;
+        const int x0 = area.x0 + c * tile, x1 = std::min(area.x1, area.x0 + end * tile);
+        const int y1 = std::min(area.y1, area.y0 + (r + 1) * tile);
+        while (a < active_.size() && rects_[active_[a]].x1 <= x0) ++a;
+        if (a < active_.size() && rects_[active_[a]].x0 == x0 && rects_[active_[a]].x1 == x1) {
+          rects_[active_[a]].y1 = y1;
+          next_.push_back(active_[a]);
+        } else {
+          next_.push_back(rects_.size());
+          rects_.push_back({x0, area.y0 + r * tile, x1, y1});
+        }
+        c = end;
       }
-    if (bestCost == INT64_MAX || (bestCost > 0 && damage_.size() <= kMaxBoxes)) break;
-    damage_[bestI] = unite(damage_[bestI], damage_[bestJ]);
-    damage_.erase(damage_.begin() + ptrdiff_t(bestJ));
+      active_.swap(next_);
+    }
+    if (rects_.size() <= kMaxRects || tile >= std::max(area.x1 - area.x0, area.y1 - area.y0)) break;
   }
   int64_t drawn = 0;
-  for (const Box& b : damage_) drawn += b.area();
-  if (drawn * 10 > AreaBox().area() * 7) damage_.assign(1, AreaBox());
+  for (const Box& b : rects_) drawn += b.area();
+  if (drawn * 10 > areaPixels * 7) damage_.assign(1, area);
+  else damage_.swap(rects_);
   return true;
 }
 

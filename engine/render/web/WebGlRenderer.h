@@ -159,9 +159,13 @@ private:
   bool redrawAll_ = true;
   Rgba8 clearColor_{0, 0, 0, 255};
   std::vector<Seen> previous_, current_;
-  std::vector<Box> damage_;
+  static constexpr int kTilePixels = 24;  // canvas pixels
+  static constexpr size_t kMaxRects = 24;
+  std::vector<Box> damage_, rects_;
+  std::vector<uint8_t> tiles_;
+  std::vector<size_t> active_, next_;
   std::unordered_map<uint64_t, int> counts_;
-  std::vector<uint64_t> matchedBefore_, matchedNow_;
+  std::vector<const Seen*> matchedBefore_, matchedNow_;
   int64_t lastDrawnPixels_ = 0;
   int lastFrameDrawCalls_ = 0;
   long skippedFrames_ = 0;
