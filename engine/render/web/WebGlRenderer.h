@@ -51,8 +51,9 @@ public:
 
   // Draws only what changed since the last frame (the page's frames do):
   // a list like the last one draws nothing at all, so the page has no new
-  // frame to show; otherwise only rectangles about what moved, came, went or
-  // changed are drawn again, over the pixels the canvas kept. Turning it on
+  // frame to show; otherwise only rectangles about what moved, came, went,
+  // changed or changed places are drawn again (at most kMaxRects, gathered
+  // on a grid of kTilePixels), over the pixels the canvas kept. Turning it on
   // or off, a new placement or a context given back draws the next frame
   // whole. The pixels are those of a whole frame.
   void SetDrawOnlyChanges(bool on);
