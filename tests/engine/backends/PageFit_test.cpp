@@ -52,8 +52,9 @@ TEST(PageFitTest, TheCanvasHasThePagesPixelsUpToItsBudgetAndNeverFewerThanCssPix
     SCOPED_TRACE(std::to_string(c.cssWidth) + "x" + std::to_string(c.cssHeight) + "@" + std::to_string(c.ratio));
     EXPECT_EQ(fit.canvasWidth(), c.canvasWidth);
     EXPECT_EQ(fit.canvasHeight(), c.canvasHeight);
-    if (c.ratio > 1 && c.cssWidth * c.cssHeight < PageFit::kCanvasPixels)
+    if (c.ratio > 1 && c.cssWidth * c.cssHeight < PageFit::kCanvasPixels) {
       EXPECT_LE(double(fit.canvasWidth()) * fit.canvasHeight(), PageFit::kCanvasPixels);
+    }
   }
 }
 
