@@ -136,6 +136,17 @@ void AudioMixer::SetMasterVolume(float volume) {
 
 void AudioMixer::Mix(float* out, int frames) {
   std::fill(out, out + size_t(frames) * kChannels, 0.0f);
+  Run(out, frames);
+}
+
+void AudioMixer::Advance(int frames) {
+  Run(nullptr, frames);
+  // Nothing left the mixer: the limiter starts again at unity.
+  limiterGain_ = 1;
+  limiterHoldFrames_ = 0;
+}
+
+void AudioMixer::Run(float* out, int frames) {
   std::lock_guard lock(mutex_);
   const long long t0 = framesMixed_.load(std::memory_order_relaxed);
   const long long t1 = t0 + frames;
@@ -162,7 +173,7 @@ void AudioMixer::Mix(float* out, int frames) {
     if (!more || end < frames) v.finished = true;
   }
   std::erase_if(voices_, [](const Voice& v) { return v.finished; });
-  Limit(out, frames);
+  if (out) Limit(out, frames);
   framesMixed_.store(t1, std::memory_order_release);
 }
 
@@ -212,14 +223,15 @@ bool AudioMixer::Render(Voice& v, float gain, float* out, int offset, int count)
   const AudioClip& clip = *v.clip;
   const long long length = clip.samples();
   const int ch = clip.channels();
-  float* o = out + size_t(offset) * kChannels;
+  if (!out && v.step != kUnitStep) return Skip(v, count);
+  float* o = out ? out + size_t(offset) * kChannels : nullptr;
 
   if (v.step == kUnitStep) {
     // Same rate: add whole runs up to the clip's end, wrapping when looping.
     long long left = count;
     while (left > 0) {
       long long run = std::min(left, length - v.position);
-      if (gain != 0.0f) {
+      if (o && gain != 0.0f) {
         switch (clip.storage()) {
           case AudioClip::Storage::Float: AddRun(clip.floatData() + v.position * ch, ch, run, gain, o); break;
           case AudioClip::Storage::Pcm16: AddRun(clip.pcm16Data() + v.position * ch, ch, run, gain, o); break;
@@ -235,7 +247,7 @@ bool AudioMixer::Render(Voice& v, float gain, float* out, int offset, int count)
         }
       }
       v.position += run;
-      o += 2 * run;
+      if (o) o += 2 * run;
       left -= run;
       if (v.position >= length) {
         if (!v.loop) return false;
@@ -265,6 +277,21 @@ bool AudioMixer::Render(Voice& v, float gain, float* out, int offset, int count)
         return Pcm16ToFloat(reader.Frames(i / ch, &n)[i % ch]);
       },
       gain, o, count);
+}
+
+bool AudioMixer::Skip(Voice& v, int count) {
+  // Resample's steps summed: the frames crossed, then the wrap (the
+  // position only grows, so a clip that does not loop ran out exactly when
+  // the sum reaches its end).
+  const long long length = v.clip->samples();
+  const uint64_t f = uint64_t(v.fraction) + v.step * uint64_t(count);
+  v.position += (long long)(f >> 32);
+  v.fraction = uint32_t(f);
+  if (v.position >= length) {
+    if (!v.loop) return false;
+    v.position %= length;
+  }
+  return true;
 }
 
 template <typename Fetch>

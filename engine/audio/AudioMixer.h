@@ -80,6 +80,11 @@ public:
   // Overwrites `frames` interleaved stereo frames of `out` with the mix and
   // advances the clock by `frames`.
   void Mix(float* out, int frames);
+  // What Mix does where nobody listens: every voice moves on, starts, loops,
+  // stops and ends on the very frame it would, the clock advances, but no
+  // sample is read or summed (a streamed clip's file is not read) and the
+  // limiter rests. Voices and the clock are then exactly as after Mix.
+  void Advance(int frames);
 
 private:
   struct Group {
@@ -102,9 +107,15 @@ private:
     uint64_t step;            // clip frames per output frame, 32.32 fixed point
     std::unique_ptr<AudioClip::Reader> reader;  // streamed clips
   };
+  // Mix, or with a null `out` Advance.
+  void Run(float* out, int frames);
   // Adds `count` output frames of the voice to out from `offset`; false when
-  // the clip ran out (a voice that does not loop).
+  // the clip ran out (a voice that does not loop). With a null `out` the
+  // voice only moves on.
   bool Render(Voice& v, float gain, float* out, int offset, int count);
+  // Moves the voice `count` output frames on at another rate, as Resample
+  // would; false when the clip ran out.
+  static bool Skip(Voice& v, int count);
   // Render at another rate: `sample(i)` is the clip's i-th interleaved value.
   template <typename Fetch>
   bool Resample(Voice& v, Fetch sample, float gain, float* o, int count);

@@ -24,7 +24,8 @@ AudioSystem::AudioSystem(World& world, AudioSystemConfig config)
   }
   if (!device_) {
     device_ = std::make_unique<SilentAudioDevice>();
-    device_->Open(config.sampleRate, config.bufferFrames, pull, nullptr);
+    device_->Open(config.sampleRate, config.bufferFrames, [this](float* out, int frames) { RenderSilent(out, frames); },
+                  nullptr);
     if (advanceWithFrames_) {
       world_.AddSystem(FramePhase::Late, this);
       registered_ = true;
@@ -50,6 +51,18 @@ void AudioSystem::Render(float* out, int frames) {
   mixer_->Mix(out, frames);
   std::lock_guard lock(recordMutex_);
   if (recorder_.isOpen()) recorder_.Write(out, size_t(frames));
+}
+
+void AudioSystem::RenderSilent(float* out, int frames) {
+  std::lock_guard lock(recordMutex_);
+  // Nobody hears the mix: the voices only move on (what sounds, starts and
+  // ends does so on the same frame).
+  if (!recorder_.isOpen()) {
+    mixer_->Advance(frames);
+    return;
+  }
+  mixer_->Mix(out, frames);
+  recorder_.Write(out, size_t(frames));
 }
 
 bool AudioSystem::StartRecording(const std::filesystem::path& file, std::string* error) {

@@ -53,7 +53,9 @@ public:
   // frame over to the next call. Does nothing while the device plays.
   void AdvanceHeadless(double seconds);
 
-  // Writes everything mixed from now on to a 16-bit stereo WAV file; false
+  // Writes everything mixed from now on to a 16-bit stereo WAV file (silent
+  // output mixes only while it records; before, the voices just move on and
+  // the limiter rests); false
   // with *error set when the file cannot be made. A recording already running
   // is finished first.
   bool StartRecording(const std::filesystem::path& file, std::string* error = nullptr);
@@ -72,6 +74,10 @@ public:
   void Run(World& world, FramePhase phase) override;
 
 private:
+  // The silent device's pull: Render while recording, else the voices only
+  // move on.
+  void RenderSilent(float* out, int frames);
+
   World& world_;
   std::shared_ptr<AudioMixer> mixer_;
   std::unique_ptr<AudioDevice> device_;

@@ -182,6 +182,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c,
   raw->life_ = std::make_shared<const int>(0);
   raw->cloner_ = cloner;
   components_.push_back(std::move(c));
+  quietUpdate_ = quietLateUpdate_ = false;
   world_->AwakeComponent(raw);
 }
 

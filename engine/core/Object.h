@@ -178,6 +178,9 @@ private:
   bool destroyQueued_ = false;
   mutable bool activeCached_ = false;
   mutable uint64_t activeEpoch_ = 0;
+  // Every component of the object is known to have no per-frame (late)
+  // hook of its own: the frame passes it by. Cleared when one is added.
+  bool quietUpdate_ = false, quietLateUpdate_ = false;
   int id_ = 0;
   std::shared_ptr<const int> life_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -217,8 +220,9 @@ public:
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base hooks do nothing and note so: the world calls them no more.
+  virtual void Update() { noUpdate_ = true; }
+  virtual void LateUpdate() { noLateUpdate_ = true; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
@@ -235,6 +239,7 @@ private:
   bool started_ = false;
   bool onEnableCalled_ = false;
   bool destroyed_ = false;
+  bool noUpdate_ = false, noLateUpdate_ = false;  // the hook is the base's (seen once)
 };
 
 // Demangled type name of T with "::" written as ".".

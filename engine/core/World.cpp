@@ -277,6 +277,7 @@ void World::DestroyNow(GameObject* object) {
     o->destroyed_ = true;
     o->life_.reset();
   }
+  destroyedPending_ = true;
   // Detach the subtree's root from its parent or scene.
   if (object->transform_.parent_) std::erase(object->transform_.parent_->children_, &object->transform_);
   else DetachFromScene(object);
@@ -292,6 +293,7 @@ void World::DestroyComponentNow(Component* c) {
   }
   if (c->awoken_) c->OnDestroy();
   c->destroyed_ = true;
+  destroyedPending_ = true;
   c->life_.reset();
   StopTasks(c);
 }
@@ -306,7 +308,8 @@ void World::FlushDestroyed() {
     destroyQueue_.clear();
     for (auto* o : objs) DestroyNow(o);
   }
-  if (resumingTasks_ || currentTask_) return;
+  if (resumingTasks_ || currentTask_ || !destroyedPending_) return;
+  destroyedPending_ = false;
   bool any = false;
   for (auto& o : objects_) {
     if (o->destroyed_) {
@@ -336,6 +339,7 @@ void World::RunConstruction(const std::function<void()>& build) {
 
 void World::WakeAndEnable(Component* c) {
   Scope scope(*this);  // hooks see their own world as current
+  startsPending_ = true;
   if (!c->awoken_) {
     c->awoken_ = true;
     c->Awake();
@@ -358,6 +362,7 @@ void World::AwakeComponent(Component* c) {
 }
 
 void World::EnableComponent(Component* c) {
+  startsPending_ = true;
   if (constructionDepth_ > 0 && !c->awoken_) return;
   if (!c->object_->activeInHierarchy() || c->onEnableCalled_) return;
   WakeAndEnable(c);
@@ -399,6 +404,10 @@ void World::OnActivationChanged(GameObject* object, bool wasActive) {
 }
 
 void World::RunStarts() {
+  if (!startsPending_ && startsEpoch_ == hierarchyEpoch_) return;
+  // What changes from here on is seen next frame, as a pass every frame would.
+  startsPending_ = false;
+  startsEpoch_ = hierarchyEpoch_;
   size_t n = objects_.size();
   for (size_t i = 0; i < n; ++i) {
     GameObject* o = objects_[i].get();
@@ -415,18 +424,33 @@ void World::RunStarts() {
 }
 
 void World::RunUpdates(bool late) {
+  // Hooks known to be the base's do nothing and are not called; an object
+  // whose components all have none is passed by.
   size_t n = objects_.size();
   for (size_t i = 0; i < n; ++i) {
     GameObject* o = objects_[i].get();
-    if (o->destroyed_ || o->destroyQueued_ || !o->activeInHierarchy()) continue;
+    bool& quiet = late ? o->quietLateUpdate_ : o->quietUpdate_;
+    if (quiet || o->destroyed_ || o->destroyQueued_ || !o->activeInHierarchy()) continue;
+    bool allQuiet = true;
     size_t m = o->components_.size();
-    for (size_t j = 0; j < m; ++j) {
+    size_t j = 0;
+    for (; j < m; ++j) {
       Component* c = o->components_[j].get();
-      if (!c->started_ || !c->enabled_ || c->destroyed_) continue;
+      const bool& none = late ? c->noLateUpdate_ : c->noUpdate_;
+      if (none || c->destroyed_) continue;
+      if (!c->started_ || !c->enabled_) {
+        allQuiet = false;
+        continue;
+      }
       if (late) c->LateUpdate();
       else c->Update();
-      if (o->destroyed_ || !o->activeInHierarchy()) break;
+      allQuiet &= none;
+      if (o->destroyed_ || !o->activeInHierarchy()) {
+        allQuiet = false;
+        break;
+      }
     }
+    if (allQuiet && j == m && o->components_.size() == m) quiet = true;
   }
 }
 

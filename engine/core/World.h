@@ -335,6 +335,11 @@ private:
   std::shared_ptr<Log::Switch> logSwitch_ = std::make_shared<Log::Switch>();
   std::unordered_map<const void*, std::shared_ptr<void>> locals_;  // WorldLocal values, main thread only
   std::uint64_t hierarchyEpoch_ = 1;  // see GameObject::HierarchyChanged
+  // A component may have become ready to start (woken, enabled, or the
+  // hierarchy changed since startsEpoch_); else the start pass has nothing to do.
+  bool startsPending_ = true;
+  std::uint64_t startsEpoch_ = 0;
+  bool destroyedPending_ = false;  // destroyed objects or components wait to be removed
   TaskRecord* currentTask_ = nullptr;
   std::thread::id mainThreadId_ = std::this_thread::get_id();
   // Clocks kept as whole 1/60 s frames plus the rest, so that fixed steps

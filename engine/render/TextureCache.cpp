@@ -4,6 +4,7 @@
 
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
+#include "engine/render/PictureBoxes.h"
 #include "engine/render/SdlImage.h"
 
 #include <SDL2/SDL.h>
@@ -11,12 +12,111 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <utility>
 
 namespace engine {
 
 namespace {
+// Rasterises prefetched pictures on a few threads, in the order they were
+// asked for: the pictures of what shows first (a scene's own layer is built
+// before its hidden pages) are made first, and the rest follow without
+// taking the cores from them. A picture wanted before its turn is made by
+// whoever wants it, and left out here.
+class Prefetcher {
+public:
+  struct Job {
+    std::function<std::shared_ptr<void>()> make;
+    enum class State { Queued, Running, Done, Taken } state = State::Queued;
+    std::shared_ptr<void> made;
+  };
+
+  static Prefetcher& Instance() {
+    static Prefetcher prefetcher;
+    return prefetcher;
+  }
+
+  std::shared_ptr<Job> Queue(std::function<std::shared_ptr<void>()> make) {
+    auto job = std::make_shared<Job>();
+    job->make = std::move(make);
+    std::lock_guard lock(mutex_);
+    queue_.push_back(job);
+    if (threads_.size() < limit_ && threads_.size() < queue_.size() + busy_) threads_.emplace_back([this] { Work(); });
+    wake_.notify_one();
+    return job;
+  }
+
+  // The job's pixels once it ran (waiting while it runs); null when it had
+  // not begun (it never will now) or they were taken already.
+  static std::shared_ptr<void> Claim(Job& job) {
+    Prefetcher& p = Instance();
+    std::unique_lock lock(p.mutex_);
+    if (job.state == Job::State::Queued) job.state = Job::State::Taken;
+    p.done_.wait(lock, [&] { return job.state != Job::State::Running; });
+    if (job.state != Job::State::Done) return nullptr;
+    job.state = Job::State::Taken;
+    return std::exchange(job.made, nullptr);
+  }
+
+  ~Prefetcher() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+
+private:
+  Prefetcher() {
+    // The cores this process may run on, less the main thread's.
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = unsigned(std::max(1, CPU_COUNT(&set)));
+#endif
+    limit_ = std::clamp(cores - 1, 1u, 4u);
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (stop_) return;
+      auto job = std::move(queue_.front());
+      queue_.pop_front();
+      // Made elsewhere already, or its picture is gone.
+      if (job->state != Job::State::Queued || job.use_count() == 1) continue;
+      job->state = Job::State::Running;
+      ++busy_;
+      lock.unlock();
+      auto made = job->make();
+      lock.lock();
+      --busy_;
+      job->made = std::move(made);
+      job->make = nullptr;
+      job->state = Job::State::Done;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::vector<std::thread> threads_;
+  size_t limit_ = 1;
+  size_t busy_ = 0;
+  bool stop_ = false;
+};
+
 SDL_Surface* LoadSurface(const std::filesystem::path& file, int width, int height, std::string* error) {
   SDL_Surface* surface = nullptr;
   if (IsSvgFile(file) && (width > 0 || height > 0)) {
@@ -32,6 +132,11 @@ SDL_Surface* LoadSurface(const std::filesystem::path& file, int width, int heigh
   return surface;
 }
 }  // namespace
+
+std::string PictureRasteriser() {
+  const SDL_version* v = IMG_Linked_Version();
+  return "SDL2_image " + std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->patch);
+}
 
 std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width, int height, std::string* error) {
   SDL_Surface* surface = LoadSurface(file, width, height, error);
@@ -67,13 +172,9 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
     // The size it will be asked for first: all of it, or the renderer's share.
     const int pw = prefetchScale < 1 ? std::max(1, int(std::lround(w * prefetchScale))) : width;
     const int ph = prefetchScale < 1 ? std::max(1, int(std::lround(h * prefetchScale))) : height;
-    std::shared_future<std::shared_ptr<Made>> made = std::async(std::launch::async, load, pw, ph).share();
-    auto once = std::make_shared<std::shared_future<std::shared_ptr<Made>>>(made);
-    auto claim = [once]() -> std::shared_ptr<Made> {  // the prefetched pixels, once
-      if (!once->valid()) return nullptr;
-      auto m = once->get();
-      *once = {};
-      return m;
+    auto job = Prefetcher::Instance().Queue([load, pw, ph] { return std::static_pointer_cast<void>(load(pw, ph)); });
+    auto claim = [job]() -> std::shared_ptr<Made> {  // the prefetched pixels, once; none if not begun
+      return std::static_pointer_cast<Made>(Prefetcher::Claim(*job));
     };
     if (prefetchScale < 1) {
       scaled = [load, take, claim, pw, ph](int sw, int sh) {

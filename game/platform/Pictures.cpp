@@ -16,8 +16,11 @@ engine::SpritePtr LoadPicture(engine::World& world, const std::string& asset, fl
     engine::Log::Warning("picture not found: " + asset);
     return nullptr;
   }
-  int pixels = unitsWide > 0 ? int(std::ceil(unitsWide * world.device().width / kCanvasWidth)) : 0;
-  return cache->LoadSprite(path.string(), 100, {0.5f, 0.5f}, pixels, 0);
+  return cache->LoadSprite(path.string(), 100, {0.5f, 0.5f}, PicturePixels(world, unitsWide), 0);
+}
+
+int PicturePixels(const engine::World& world, float unitsWide) {
+  return unitsWide > 0 ? int(std::ceil(unitsWide * world.device().width / kCanvasWidth)) : 0;
 }
 
 }  // namespace Kavuri::Pondra

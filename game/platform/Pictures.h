@@ -16,4 +16,7 @@ constexpr float kCanvasWidth = 750;
 // screen (0 keeps the file's own size); null, with a warning, when missing.
 engine::SpritePtr LoadPicture(engine::World& world, const std::string& asset, float unitsWide = 0);
 
+// The width in pixels LoadPicture asks the file for (0: its own size).
+int PicturePixels(const engine::World& world, float unitsWide);
+
 }  // namespace Kavuri::Pondra

@@ -8,6 +8,7 @@
 // developer's tool.
 #include "engine/base/Log.h"
 #include "engine/render/Font.h"
+#include "engine/render/PictureBoxes.h"
 #include "engine/core/TransformTweens.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/BackControl.h"
@@ -46,8 +47,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <mutex>
-#include <unordered_map>
+#include <optional>
 #include <utility>
 
 namespace Kavuri::Pondra {
@@ -63,7 +63,8 @@ const Color kGrass{0.56f, 0.82f, 0.42f};
 const Color kSky{0.62f, 0.86f, 1.0f};
 constexpr int kGameOrder = 5;
 constexpr int kConfirmOrder = 30;
-constexpr int kHorizonLayer = 1;  // camera layer of what only the chase view draws
+constexpr int kHorizonLayer = 1;
+constexpr uint8_t kCutOutAlpha = 24;  // alpha above this counts as drawn  // camera layer of what only the chase view draws
 
 engine::Camera* UiCamera() {
   auto* gm = GameManager::Instance();
@@ -80,31 +81,21 @@ engine::MeshRenderer3D* AddMesh(engine::World& world, const std::string& name, s
 }
 
 // The picture cropped to its opaque pixels, its foot at the bottom centre.
-// The opaque box is found once per picture; pixels made only to find it are
-// dropped again (a window makes them at the size it draws them).
+// The opaque box comes from the pixels when they are made already, else from
+// the table of boxes or a rasterising of its own (a window makes the pixels
+// at the size it draws them).
 engine::SpritePtr CutOut(engine::World& world, const std::string& asset, float unitsWide) {
   engine::SpritePtr picture = LoadPicture(world, asset, unitsWide);
   if (!picture) return nullptr;
   const auto& tex = picture->texture();
-  static std::mutex mutex;  // worlds may run side by side
-  static std::unordered_map<uint64_t, engine::Rect> opaqueBoxes;  // by texture id; empty: fully transparent
-  std::lock_guard lock(mutex);
-  auto known = opaqueBoxes.find(tex->id());
-  if (known == opaqueBoxes.end()) {
-    const bool wasResident = tex->resident();
-    int x0 = tex->width(), y0 = tex->height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < tex->height(); ++y) {
-      const engine::Rgba8* row = std::as_const(*tex).Row(y);
-      for (int x = 0; x < tex->width(); ++x)
-        if (row[x].a > 24) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-    engine::Rect box{};
-    if (x1 >= x0) box = {float(x0), float(y0), float(x1 - x0 + 1), float(y1 - y0 + 1)};
-    if (!wasResident) tex->Purge();
-    known = opaqueBoxes.emplace(tex->id(), box).first;
-  }
-  if (known->second.width <= 0) return picture;
-  return engine::Sprite::Create(tex, known->second, picture->pixelsPerUnit(), {0.5f, 0});
+  std::optional<engine::PixelBox> box;
+  if (tex->resident()) box = engine::ScanOpaqueBox(tex->bitmap(), kCutOutAlpha);
+  else box = engine::OpaqueBoxOf(world.assets(), world.assets().Find(asset), PicturePixels(world, unitsWide), 0,
+                                 kCutOutAlpha);
+  // A box from a file that has changed since it loaded, or of another size, is none.
+  if (!box || box->empty() || box->x1 >= tex->width() || box->y1 >= tex->height()) return picture;
+  const engine::Rect rect{float(box->x0), float(box->y0), float(box->x1 - box->x0 + 1), float(box->y1 - box->y0 + 1)};
+  return engine::Sprite::Create(tex, rect, picture->pixelsPerUnit(), {0.5f, 0});
 }
 
 // ---------------------------------------------------------------- the ground

@@ -28,6 +28,9 @@ void LaunchGame(engine::World& world, const LaunchOptions& options) {
   Kavuri::Helper::Ads::RuntimeInitializer::InitializeBeforeSceneLoad();
   Kavuri::Helper::Firebase::RuntimeInitializer::InitializeBeforeSceneLoad();
   Kavuri::Helper::KavuriAccessLogger::RuntimeInitializer::InitializeBeforeSceneLoad();
+  // The title comes next (or at once): its sky is made while the boot scene
+  // and the title are built.
+  if (options.preloadedScene.empty() || options.preloadedScene == "Title") AskForTitlePictures(world);
   world.LoadScene("Boot");
   if (!options.preloadedScene.empty()) world.LoadScene(options.preloadedScene);
   Kavuri::Helper::Ads::RuntimeInitializer::InitializeAfterSceneLoad();

@@ -21,6 +21,11 @@ void LaunchGame(engine::World& world, const LaunchOptions& options = {});
 // Scene builders (one file each).
 void BuildBootScene(engine::World& world, engine::Scene& scene);
 void BuildTitleScene(engine::World& world, engine::Scene& scene);
+// Asks for the title's slowest picture at once, so that a window, which
+// rasterises pictures on threads of their own from the moment they are asked
+// for, has it ready by the title's first frame (headless it is only named:
+// its pixels wait until drawn, and the title takes the same picture).
+void AskForTitlePictures(engine::World& world);
 void BuildMatchingScene(engine::World& world, engine::Scene& scene);
 void BuildDrivingScene(engine::World& world, engine::Scene& scene);
 // The vehicle templates "Car1" to "Car22" of the driving scene.

@@ -3,6 +3,7 @@
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/render/ImageEffects.h"
+#include "engine/render/PictureBoxes.h"
 #include "engine/render/TextureCache.h"
 #include "engine/world2d/Collider2D.h"
 #include "engine/world2d/SortingGroup.h"
@@ -124,23 +125,26 @@ private:
     const std::string asset = "figures/" + std::to_string(carId) + ".svg";
     auto path = assets.Find(asset);
     std::string error;
-    auto first = path.empty() ? nullptr : Rasterise(path, pixels, &error);
-    if (!first) {
+    // The drawn part, from the table of boxes where it holds this figure,
+    // else from the pixels; the pixels themselves wait until drawn.
+    int w = 0, h = 0;
+    std::optional<engine::PixelBox> box;
+    if (path.empty()) {
+    } else if (engine::SvgPixelSize(path, pixels, pixels, &w, &h)) {
+      box = engine::OpaqueBoxOf(assets, path, pixels, pixels, kOpaqueAlpha, &error);
+    } else if (auto first = engine::LoadTexture(path, pixels, pixels, &error)) {  // only loading tells its size
+      w = first->width(), h = first->height();
+      box = engine::ScanOpaqueBox(first->bitmap(), kOpaqueAlpha);
+    }
+    if (!box) {
       engine::Log::Warning("matching: cannot load " + asset + (error.empty() ? "" : ": " + error));
       return std::nullopt;
     }
     FigureTextures t;
-    for (int y = 0; y < first->height(); ++y) {
-      const engine::Rgba8* row = first->Row(y);
-      for (int x = 0; x < first->width(); ++x)
-        if (row[x].a > kOpaqueAlpha) {
-          if (t.x1 < t.x0) t.x0 = t.x1 = x, t.y0 = t.y1 = y;
-          t.x0 = std::min(t.x0, x), t.x1 = std::max(t.x1, x);
-          t.y0 = std::min(t.y0, y), t.y1 = std::max(t.y1, y);
-        }
+    if (!box->empty()) {  // the figure is drawn mirrored
+      t.x0 = w - 1 - box->x1, t.x1 = w - 1 - box->x0;
+      t.y0 = box->y0, t.y1 = box->y1;
     }
-    const int w = first->width(), h = first->height();
-    first.reset();  // the drawn part is known: the pixels come back when drawn
 
     engine::DropShadowStyle shadow;
     shadow.offsetX = shadow.offsetY = std::max(2, int(std::lround(pixels * kShadowOffset)));

@@ -187,13 +187,17 @@ struct TitleParts {
   engine::RectTransform* shine;
 };
 
+// The sky covers the screen from the bottom and keeps its proportions:
+// tall screens see all of it, shorter ones lose sky at the top.
+Vec2 SkySize(const engine::World& world) {
+  const float scale = std::max(kit::kCanvasWidth / kSkyWidth, CanvasHeight(world) / kSkyHeight);
+  return {kSkyWidth * scale, kSkyHeight * scale};
+}
+
 TitleParts BuildTitleCanvas(engine::World& world, TitleController* controller) {
   engine::GameObject* canvasObject = kit::Canvas(world, "CanvasTitle", kTitleOrder, UiCamera());
 
-  // The sky covers the screen from the bottom and keeps its proportions:
-  // tall screens see all of it, shorter ones lose sky at the top.
-  const float scale = std::max(kit::kCanvasWidth / kSkyWidth, CanvasHeight(world) / kSkyHeight);
-  const Vec2 skySize{kSkyWidth * scale, kSkyHeight * scale};
+  const Vec2 skySize = SkySize(world);
   engine::Image* sky = kit::Image(canvasObject, "Background", LoadPicture(world, "bg/title_sky.svg", skySize.x),
                                   {0, 0}, skySize, {0.5f, 0});
   engine::RectTransform::Of(*sky->gameObject())->SetPivot({0.5f, 0});
@@ -494,6 +498,12 @@ ParentalGate* BuildGateCanvas(engine::World& world) {
 }
 
 }  // namespace
+
+void AskForTitlePictures(engine::World& world) {
+  // The sky is by far the slowest to rasterise (it fills the whole screen);
+  // the rest are made while the title is built.
+  LoadPicture(world, "bg/title_sky.svg", SkySize(world).x);
+}
 
 void BuildTitleScene(engine::World& world, engine::Scene&) {
   kit::WorldCamera(world, "Main Camera", 5, Color(0.55f, 0.82f, 0.98f), true);

@@ -6,9 +6,14 @@
 #include "engine/render/TextureCache.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/PictureBoxes.h"
 #include "engine/render/web/BrowserPictures.h"
 
 namespace engine {
+
+// The browser's SVG renderer may place an edge's pixels otherwise than the
+// desktop's: no table of boxes here, every box is found from the pixels.
+std::string PictureRasteriser() { return {}; }
 
 std::shared_ptr<Texture> LoadTexture(const std::filesystem::path& file, int width, int height, std::string* error) {
   std::string why;

@@ -217,3 +217,32 @@ TEST(AudioMixer, TheClockCountsMixedFrames) {
   EXPECT_EQ(mixer.framesMixed(), kRate / 2);
   EXPECT_DOUBLE_EQ(mixer.dspTime(), 0.5);
 }
+
+TEST(AudioMixer, AdvancingWhereNobodyListensLeavesEveryVoiceWhereMixingWould) {
+  // Same-rate and resampled voices, one looping, one scheduled, one stopped
+  // at a frame: advanced through the first part and then mixed, they sound
+  // frame for frame as a mixer that mixed all along, and each ends on the
+  // same block.
+  auto start = [](AudioMixer& mixer) {
+    // Under the limiter's ceiling together (at most 0.8).
+    mixer.StartVoice({Ramp(9000), 0, 0.4f, false, 0});
+    mixer.StartVoice({Ramp(3001, 22050), 0, 0.3f, true, 0});
+    mixer.StartVoice({Ramp(5000, 48000), 0, 0.2f, false, 2500});
+    int stopped = mixer.StartVoice({Ramp(40000), 0, 0.1f, false, 100});
+    mixer.StopVoiceAt(stopped, 17000);
+  };
+  for (int advanced : {0, 735, 7350, 16999, 30000}) {
+    AudioMixer mixed(kRate), skipped(kRate);
+    start(mixed);
+    start(skipped);
+    std::vector<float> buf(735 * 2);
+    for (int done = 0; done < advanced; done += 735) {
+      const int n = std::min(735, advanced - done);
+      mixed.Mix(buf.data(), n);
+      skipped.Advance(n);
+      ASSERT_EQ(skipped.activeVoiceCount(), mixed.activeVoiceCount()) << "after " << done + n << " frames";
+    }
+    EXPECT_EQ(skipped.framesMixed(), mixed.framesMixed());
+    EXPECT_EQ(MixLeft(skipped, 40000, 735), MixLeft(mixed, 40000, 735)) << "advanced " << advanced << " frames";
+  }
+}

@@ -199,3 +199,45 @@ TEST_F(LifecycleTest, CloneCopiesComponentStateAndRunsCreationHooks) {
 }
 
 }  // namespace
+
+TEST_F(LifecycleTest, AnObjectPassedByAsQuietStillWakesWhatJoinsItOrBecomesReady) {
+  // Objects whose components have no per-frame hooks are passed by after a
+  // frame, and the start pass rests while nothing changes: neither may miss
+  // a component added later, enabled later, or moved under an active parent.
+  struct Quiet : Component {};
+  struct Named : Recorder {
+    explicit Named(const char* name) { tag = name; }
+  };
+  GameObject* quiet = world.CreateObject("quiet");
+  quiet->AddComponent<Quiet>();
+  GameObject* hidden = world.CreateObject("hidden");
+  hidden->SetActive(false);
+  GameObject* moved = hidden->CreateChild("moved");
+  moved->AddComponent<Named>("moved");
+  world.StepFrames(3);
+  ASSERT_TRUE(journal.empty());
+
+  quiet->AddComponent<Named>("joined");
+  world.StepFrames(1);
+  auto* late = world.CreateObject("late")->AddComponent<Named>("late");
+  late->SetEnabled(false);
+  world.StepFrames(2);
+  late->SetEnabled(true);
+  world.StepFrames(1);
+  moved->transform().SetParent(&quiet->transform());
+  world.StepFrames(1);
+  world.Destroy(quiet);
+  world.StepFrames(2);
+  EXPECT_EQ(journal, (std::vector<std::string>{
+                         "joined:Awake", "joined:OnEnable", "joined:Start", "joined:Update",  // added
+                         "late:Awake", "late:OnEnable", "late:OnDisable",                    // made off
+                         "joined:Update", "joined:Update",                                    // two frames
+                         "late:OnEnable", "late:Start", "joined:Update", "late:Update",       // enabled
+                         "moved:Awake", "moved:OnEnable", "moved:Start", "joined:Update",     // moved
+                         "moved:Update", "late:Update",
+                         "moved:Update", "late:Update",  // the frame that ends with the destroying
+                         "joined:OnDisable", "moved:OnDisable", "joined:OnDestroy", "moved:OnDestroy",
+                         "late:Update"}));
+  EXPECT_EQ(world.Find("quiet"), nullptr);
+  EXPECT_EQ(world.Find("moved"), nullptr);
+}

@@ -155,3 +155,26 @@ TEST_F(PictureFiles, DroppedPixelsOfADeferredPictureComeBackTheSameAndEditedOnes
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PictureFiles, PrefetchedPicturesReadBeforeDuringOrAfterTheirTurnAreTheSame) {
+  // Far more pictures than rasterising threads, read at once in the reverse
+  // order they were asked for: the last ones have not begun (made by the
+  // reader), some are being made (waited for), the first are done. A page
+  // opened before its pictures were prefetched shows them all the same.
+  std::ofstream(dir / "big.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)"
+                                    R"(<circle cx="50" cy="50" r="40" fill="#22aa44"/>)"
+                                    R"(<rect x="0" y="80" width="100" height="20" fill="#0000ff"/></svg>)";
+  std::vector<std::shared_ptr<engine::Texture>> pictures;
+  for (int i = 0; i < 48; ++i)
+    pictures.push_back(engine::LoadTextureDeferred(dir / (i % 2 ? "big.svg" : "bar.svg"), 400 + i, 0, nullptr, true));
+  for (int i = 47; i >= 0; --i) {
+    auto eager = engine::LoadTexture(dir / (i % 2 ? "big.svg" : "bar.svg"), 400 + i, 0);
+    ASSERT_TRUE(eager);
+    ASSERT_EQ(pictures[size_t(i)]->width(), eager->width());
+    ASSERT_TRUE(pictures[size_t(i)]->bitmap().pixels == eager->bitmap().pixels) << "picture " << i;
+  }
+}
+
+}  // namespace
