@@ -630,11 +630,14 @@ void SdlRenderer::Present() {
 void SdlRenderer::EndFrame() {
   ++frame_;
   // The copies of textures that are gone can never be drawn again.
-  std::erase_if(gpu_, [this](auto& kv) {
-    if (!kv.second.source.expired()) return false;
-    DestroyGpuCopy(kv.second);
-    return true;
-  });
+  for (auto it = gpu_.begin(); it != gpu_.end();) {
+    if (!it->second.source.expired()) {
+      ++it;
+      continue;
+    }
+    DestroyGpuCopy(it->second);
+    it = gpu_.erase(it);
+  }
   // Scaled copies go when not drawn for kKeepFrames; one drawn in a single
   // frame (a picture growing or shrinking) goes the frame after.
   for (auto it = prescaled_.begin(); it != prescaled_.end();) {
