@@ -2,21 +2,27 @@
 // the two roads among the scenery, in the overview and in the chase view.
 // Measured are the world step alone (input, cars, collisions, camera rig,
 // markers, tweens: no pixels) and the step plus drawing the frame with the
-// software renderer in a 540 x 960 window. With PONDRA_DRIVING_PNG=FILE set,
-// the last overview frame drawn is also written as a PNG.
+// software renderer in a 540 x 960 window, and the window path itself: a
+// 1080 x 1920 screen drawn by SDL's software renderer wrapped as a window
+// of 993 x 1766 pixels (the size the game opens on a 1080 x 1920 display).
+// With PONDRA_DRIVING_PNG=FILE set, the last overview frame drawn is also
+// written as a PNG.
 #include "engine/backends/Backend.h"
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/render/TextureCache.h"
 #include "engine/ui/RenderSystem.h"
 #include "engine/world3d/World3DPass.h"
 #include "game/core/GameManager.h"
 #include "game/driving/DrivingController.h"
 #include "game/scenes/Game.h"
 
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,7 +30,8 @@
 namespace {
 
 // A world with the driving scene running: cars on their tracks, markers on.
-std::unique_ptr<engine::World> DrivingWorld(bool chase, int width = 540, int height = 960) {
+// A window's pictures are made at the window's scale (`windowScale`, 0 for none).
+std::unique_ptr<engine::World> DrivingWorld(bool chase, int width = 540, int height = 960, float windowScale = 0) {
   engine::Log::SetEcho(false);
   engine::WorldConfig config;
   config.assets = engine::Assets(
@@ -37,6 +44,7 @@ std::unique_ptr<engine::World> DrivingWorld(bool chase, int width = 540, int hei
   if (auto s = engine::Settings::Load(configDir / "settings.json")) config.settings = *s;
   config.configDir = configDir;
   auto world = std::make_unique<engine::World>(config);
+  if (windowScale > 0) world->Emplace<engine::TextureCache>().SetDeferred(true, true, windowScale);
   engine::InstallEngineServices(*world);
   Kavuri::Pondra::RegisterGame(*world);
   Kavuri::Pondra::LaunchGame(*world, {"Driving"});
@@ -89,5 +97,46 @@ void BM_DrivingUpdateAndDraw1080x1920(benchmark::State& state) {
   StepAndDraw(state, *world, 1080, 1920);
 }
 BENCHMARK(BM_DrivingUpdateAndDraw1080x1920)->Unit(benchmark::kMicrosecond);
+
+// The window path: the full-size screen drawn by the window's renderer (SDL's
+// software one, as on a machine without a GPU) at the window's own pixel
+// size, its layers kept between frames as in a window; the step included.
+void BM_DrivingWindow993x1766(benchmark::State& state) {
+  constexpr int kWide = 993, kHigh = 1766;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kWide, kHigh, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Renderer* sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (!sdl) {
+    state.SkipWithError("no software renderer");
+    if (surface) SDL_FreeSurface(surface);
+    return;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  {
+    const float scale = std::min(float(kWide) / 1080.0f, float(kHigh) / 1920.0f);
+    auto world = DrivingWorld(state.range(0) != 0, 1080, 1920, scale);
+    auto window = engine::SdlRenderer::Wrap(sdl, 1080, 1920);
+    auto& render = engine::RenderSystem::Of(*world);
+    // PONDRA_WINDOW_FRAMES=DIR: the first 240 frames' every 40th, as PNGs.
+    if (const char* dir = std::getenv("PONDRA_WINDOW_FRAMES"))
+      for (int f = 1; f <= 240; ++f) {
+        world->Step(1.0 / 60.0);
+        render.Render(*window);
+        if (f % 40 == 0)
+          window->SaveScreenshot(std::filesystem::path(dir) /
+                                 ("window-" + std::to_string(state.range(0)) + "-" + std::to_string(f) + ".png"));
+      }
+    double redrawn = 0;
+    for (auto _ : state) {
+      world->Step(1.0 / 60.0);
+      render.Render(*window);
+      redrawn += window->lastRedrawnShare();
+    }
+    state.counters["drawCalls"] = window->lastDrawCalls();
+    state.counters["redrawn"] = redrawn / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+  }
+  SDL_DestroyRenderer(sdl);
+  SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_DrivingWindow993x1766)->ArgName("chase")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

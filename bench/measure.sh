@@ -45,7 +45,7 @@
 #
 #   bench/measure.sh --screens DIR [PROGRAM]
 #                            headless screenshots (title at 2.5 s, matching
-#                            at 9 s, three devices) into DIR
+#                            at 9 s, driving at 6 s, three devices) into DIR
 #   bench/measure.sh --window-shots DIR [PROGRAM]
 #                            captures the window (title at 3 s, matching at
 #                            9 s, seed 3) with both drivers into DIR
@@ -363,9 +363,10 @@ screens() {
   mkdir -p "$dir"
   local device scene at
   for device in android-phone android-tablet iphone; do
-    for scene in Title Matching; do
+    for scene in Title Matching Driving; do
       at=2.5
       [ "$scene" = Matching ] && at=9
+      [ "$scene" = Driving ] && at=6
       rm -rf "$work/data-shot"
       "$program" --headless --device "$device" --start-scene "$scene" --data-dir "$work/data-shot" \
         --screenshot "$dir/$device-$scene.png" --at "$at" --seconds "$at" >/dev/null 2>&1

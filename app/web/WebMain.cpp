@@ -52,13 +52,14 @@ EM_JS(char*, pondra_page_parameter, (const char* name), {
   return p;
 });
 
-// Each frame's work (the step and the drawing), summed up by scene for the page.
-EM_JS(void, pondra_count_frame, (double milliseconds), {
-  var f = Module.pondraFrames = Module.pondraFrames || {frames: 0, ms: 0, maxMs: 0, list: []};
+// Each frame's work (the step and the drawing), summed up by scene for the
+// page, and the canvas pixels it drew (0: none, the canvas kept as it was).
+EM_JS(void, pondra_count_frame, (double milliseconds, double drawnPixels), {
+  var f = Module.pondraFrames = Module.pondraFrames || {frames: 0, ms: 0, maxMs: 0, list: [], drawn: []};
   f.frames++;
   f.ms += milliseconds;
   if (milliseconds > f.maxMs) f.maxMs = milliseconds;
-  if (f.list.length < 100000) f.list.push(milliseconds);
+  if (f.list.length < 100000) { f.list.push(milliseconds); f.drawn.push(drawnPixels); }
 });
 
 // The moment the title screen's first frame was drawn (ms since the page's start).
@@ -163,7 +164,9 @@ void Start() {
     const double begin = emscripten_get_now();
     world->Step(backend->NextFrameSeconds());
     backend->Present(*world);
-    pondra_count_frame(emscripten_get_now() - begin);
+    const engine::WebGlRenderer* r = backend->renderer();
+    const bool drew = r && r->lastDrawCalls() > 0;
+    pondra_count_frame(emscripten_get_now() - begin, drew ? double(r->lastDrawnPixels()) : 0.0);
     static bool titleDrawn = false;
     if (!titleDrawn && world->GetSceneByName("Title")) {
       titleDrawn = true;

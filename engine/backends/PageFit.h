@@ -19,17 +19,26 @@ struct PageMetrics {
   double insetTop = 0, insetRight = 0, insetBottom = 0, insetLeft = 0;  // CSS pixels
 };
 
-// The portrait screen placed in the page's canvas.
+// The portrait screen placed in the page's canvas. The canvas has the page's
+// device pixels up to a budget (kCanvasPixels): a phone at pixel ratio 3
+// gets a drawing buffer at ratio 2, as sharp as the eye tells apart at a
+// phone's distance, and the browser scales it to the page. The screen's
+// own pixels (the game's coordinates) stay the page's device pixels.
 class PageFit {
 public:
+  // 390 x 844 CSS pixels at ratio 2 and a little more; a canvas is never
+  // below one pixel per CSS pixel.
+  static constexpr double kCanvasPixels = 1.4e6;
+
   // A portrait page is the screen itself (at its device pixels); a
   // landscape one (a desktop browser) holds a 9:16 screen as high as the page.
   static DeviceProfile ProfileFor(const PageMetrics& page);
 
   PageFit(const DeviceProfile& device, const PageMetrics& page);
-  // The canvas's size in device pixels of the page.
+  // The canvas's size in pixels, and those pixels per CSS pixel.
   int canvasWidth() const { return canvasWidth_; }
   int canvasHeight() const { return canvasHeight_; }
+  double canvasRatio() const { return canvasRatio_; }
   // Where the screen is drawn in the canvas (canvas pixels, origin top-left).
   float scale() const { return scale_; }
   float offsetX() const { return offsetX_; }
@@ -42,8 +51,10 @@ public:
 private:
   int screenWidth_, screenHeight_;
   double pixelRatio_;
+  double canvasRatio_;
   int canvasWidth_, canvasHeight_;
-  float scale_ = 1, offsetX_ = 0, offsetY_ = 0;
+  float scale_ = 1, offsetX_ = 0, offsetY_ = 0;              // on the canvas
+  float pageScale_ = 1, pageOffsetX_ = 0, pageOffsetY_ = 0;  // on the page's device pixels
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/render/SdlRenderer.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Portability.h"
 #include "engine/render/SdlImage.h"
 
 #include <SDL2/SDL.h>
@@ -11,14 +12,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace engine {
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height)
-    : renderer_(renderer), target_(target), width_(width), height_(height) {}
+    : renderer_(renderer), target_(target), width_(width), height_(height) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
 
 SdlRenderer::~SdlRenderer() {
-  if (layer_) SDL_DestroyTexture(layer_);
+  if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+  for (auto& [key, copy] : prescaled_)
+    if (copy.texture) SDL_DestroyTexture(copy.texture);
   for (auto& [id, entry] : gpu_)
     if (entry.texture) SDL_DestroyTexture(entry.texture);
   if (target_) {
@@ -55,7 +62,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::Wrap(SDL_Renderer* renderer, int width
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) w = r->width_, h = r->height_;
   r->SetOutputSize(w, h);
-  r->SetLayerCache(true);
+  r->inPlace_ = r->software_;
+  r->prescale_ = r->software_;
+  r->SetKeepFrame(true);
   return r;
 }
 
@@ -66,28 +75,33 @@ void SdlRenderer::SetOutputSize(int pixelsWide, int pixelsHigh) {
   scale_ = std::min(float(outWidth_) / float(width_), float(outHeight_) / float(height_));
   offsetX_ = std::floor(0.5f * (float(outWidth_) - scale_ * float(width_)));
   offsetY_ = std::floor(0.5f * (float(outHeight_) - scale_ * float(height_)));
-  if (layer_) SDL_DestroyTexture(layer_);
-  layer_ = nullptr;
-  cachedItems_ = 0;
+  if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+  frameTexture_ = nullptr;
+  frameKept_ = false;
 }
 
 Vec2 SdlRenderer::OutputToDevice(float x, float y) const {
   return {(x - offsetX_) / scale_, float(height_) - (y - offsetY_) / scale_};
 }
 
-void SdlRenderer::SetLayerCache(bool on) {
-  layerCache_ = on;
-  if (!on && layer_) {
-    SDL_DestroyTexture(layer_);
-    layer_ = nullptr;
+void SdlRenderer::SetKeepFrame(bool on) {
+  keepFrame_ = on;
+  if (target_) inPlace_ = true;  // the off-screen picture stays as drawn
+  if (!on && frameTexture_) {
+    SDL_DestroyTexture(frameTexture_);
+    frameTexture_ = nullptr;
   }
-  cachedItems_ = 0;
+  frameKept_ = false;
   previous_.clear();
-  previousTextures_.clear();
+  previousSeen_.clear();
+  previousByHash_.clear();
 }
 
 void SdlRenderer::ApplyClip() {
-  if (target_) return;
+  if (target_) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
   SDL_Rect clip{int(offsetX_), int(offsetY_), int(std::lround(scale_ * float(width_))),
                 int(std::lround(scale_ * float(height_)))};
   SDL_RenderSetClipRect(renderer_, &clip);
@@ -96,6 +110,11 @@ void SdlRenderer::ApplyClip() {
 void SdlRenderer::Clear(Color color) {
   Rgba8 c = ToRgba8(color);
   clearColor_ = c;
+  // A kept frame is filled where it is drawn again, by the next Draw.
+  if (keepFrame_) {
+    clearPending_ = true;
+    return;
+  }
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   SDL_RenderClear(renderer_);
@@ -108,7 +127,7 @@ SDL_Texture* SdlRenderer::GpuTexture(const Texture* texture) {
   // they are drawn: less to upload and keep, and copies close to 1:1.
   const float scale = !target_ && scale_ < 0.999f ? scale_ : 1.0f;
   if (e.texture && e.version == texture->version() && e.scale == scale) return e.texture;
-  if (e.texture) SDL_DestroyTexture(e.texture);
+  DestroyGpuCopy(e);
   const int sw = std::max(1, int(std::lround(texture->width() * scale)));
   const int sh = std::max(1, int(std::lround(texture->height() * scale)));
   // A picture nobody has read yet is made at the drawn size directly.
@@ -132,6 +151,7 @@ SDL_Texture* SdlRenderer::GpuTexture(const Texture* texture) {
   e.version = texture->version();
   e.scale = scale;
   e.purged.reset();
+  e.source = texture->weak_from_this();
   // A window keeps its smaller copy; the full-size pixels of a picture that
   // can be made again are not needed meanwhile.
   if (e.texture && (madeForUs || (scale < 1 && texture->Purge()))) e.purged = texture->weak_from_this();
@@ -144,9 +164,81 @@ SDL_Texture* SdlRenderer::GpuTexture(const Texture* texture) {
   return e.texture;
 }
 
+void SdlRenderer::DestroyGpuCopy(GpuEntry& e) {
+  if (!e.texture) return;
+  DropPrescaled(e.texture);
+  SDL_DestroyTexture(e.texture);
+  e.texture = nullptr;
+}
+
+size_t SdlRenderer::PrescaleHash::operator()(const PrescaleKey& k) const {
+  size_t h = std::hash<const void*>()(k.source);
+  for (int v : {k.x, k.y, k.w, k.h, k.outW, k.outH}) h = h * 1000003u ^ size_t(uint32_t(v));
+  return h;
+}
+
+SDL_Texture* SdlRenderer::Prescaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h, bool& keep) {
+  const PrescaleKey key{texture, src.x, src.y, src.w, src.h, w, h};
+  if (auto it = prescaled_.find(key); it != prescaled_.end()) {
+    PrescaledCopy& copy = it->second;
+    if (copy.lastUsed != frame_) copy.lastUsed = frame_, ++copy.frames;
+    keep = true;
+    return copy.texture;
+  }
+  Uint32 format = 0;
+  if (SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+  SDL_Texture* out = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!out) return nullptr;
+  // SDL scales a blended copy by stretching it onto a picture of the drawn
+  // size (in the picture's format, unblended) and blending that in, where
+  // no clip cuts it; this is the same stretch.
+  SDL_Texture* drawingOn = SDL_GetRenderTarget(renderer_);
+  SDL_Rect clip{};
+  const bool clipped = SDL_RenderIsClipEnabled(renderer_);
+  SDL_RenderGetClipRect(renderer_, &clip);
+  bool made = SDL_SetRenderTarget(renderer_, out) == 0;
+  if (made) {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    made = SDL_RenderCopy(renderer_, texture, &src, nullptr) == 0;
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  }
+  SDL_SetRenderTarget(renderer_, drawingOn);
+  SDL_RenderSetClipRect(renderer_, clipped ? &clip : nullptr);
+  if (!made) {
+    SDL_DestroyTexture(out);
+    return nullptr;
+  }
+  SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  keep = prescaledBytes_ + bytes <= kPrescaledBytes;
+  if (keep) {
+    prescaled_.emplace(key, PrescaledCopy{out, bytes, frame_, 1});
+    prescaledBytes_ += bytes;
+  }
+  return out;
+}
+
+void SdlRenderer::DropPrescaled(SDL_Texture* source) {
+  if (prescaled_.empty()) return;
+  for (auto it = prescaled_.begin(); it != prescaled_.end();) {
+    if (it->first.source != source) {
+      ++it;
+      continue;
+    }
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    prescaledBytes_ -= it->second.bytes;
+    it = prescaled_.erase(it);
+  }
+}
+
 void SdlRenderer::Flush(SDL_Texture* texture) {
   if (vertices_.empty()) return;
+  // Opaque colour alone is written as it is: SDL's blending would fill a
+  // picture of each triangle's box and blend that in, for the same pixels.
+  const bool write = !texture && batchOpaque_;
+  if (write) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()));
+  if (write) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   ++lastDrawCalls_;
   vertices_.clear();
   indices_.clear();
@@ -166,6 +258,21 @@ bool SdlRenderer::CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL
   if (!vertices_.empty()) Flush(texture);
   if (v[0].u > v[1].u) flip |= SDL_FLIP_HORIZONTAL;
   if (v[0].v < v[3].v) flip |= SDL_FLIP_VERTICAL;  // texture v runs down, screen y up
+  // A window's software renderer would scale an upright copy anew each
+  // time: it is drawn from its scaled copy, made once.
+  if (prescale_ && angle == 0 && flip == SDL_FLIP_NONE && (src.w != int(dst.w) || src.h != int(dst.h)) &&
+      dst.w >= 1 && dst.h >= 1) {
+    bool kept = false;
+    if (SDL_Texture* scaled = Prescaled(texture, src, int(dst.w), int(dst.h), kept)) {
+      const SDL_Rect to{int(dst.x), int(dst.y), int(dst.w), int(dst.h)};
+      SDL_SetTextureColorMod(scaled, item.color.r, item.color.g, item.color.b);
+      SDL_SetTextureAlphaMod(scaled, item.color.a);
+      SDL_RenderCopy(renderer_, scaled, nullptr, &to);
+      if (!kept) SDL_DestroyTexture(scaled);  // no room to keep it
+      ++lastDrawCalls_;
+      return true;
+    }
+  }
   SDL_SetTextureColorMod(texture, item.color.r, item.color.g, item.color.b);
   SDL_SetTextureAlphaMod(texture, item.color.a);
   SDL_RenderCopyExF(renderer_, texture, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
@@ -175,12 +282,17 @@ bool SdlRenderer::CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL
   return true;
 }
 
-bool SdlRenderer::CopyUpright(const DrawItem& item, SDL_Texture* texture) {
+bool SdlRenderer::UprightInOrder(const DrawItem& item) {
   const DrawVertex* v = item.v;
   // Corners in order lower-left, lower-right, upper-right, upper-left.
   if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[3].x || v[1].x != v[2].x) return false;
   if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
-  if (v[1].x <= v[0].x || v[2].y <= v[1].y) return false;
+  return v[1].x > v[0].x && v[2].y > v[1].y;
+}
+
+bool SdlRenderer::CopyUpright(const DrawItem& item, SDL_Texture* texture) {
+  const DrawVertex* v = item.v;
+  if (!UprightInOrder(item)) return false;
   if (target_) {
     // Off screen, small quads stay batched; large ones are copied because
     // SDL's software geometry leaves a seam along their diagonal.
@@ -223,14 +335,42 @@ bool SdlRenderer::CopyRotated(const DrawItem& item, SDL_Texture* texture) {
 
 void SdlRenderer::Draw(const DrawList& list) {
   lastDrawCalls_ = 0;
-  ApplyClip();
+  clearPending_ = false;
   const auto& items = list.items();
-  const size_t begin = layerCache_ ? DrawCachedLayer(items) : 0;
-  lastCachedItems_ = begin;
-  DrawRange(items, begin, items.size());
+  if (keepFrame_ && !inPlace_) {
+    // The frame is kept in a texture of the window's size, drawn on and
+    // then copied to the window.
+    if (!frameTexture_) {
+      frameTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outWidth_, outHeight_);
+      if (frameTexture_) SDL_SetTextureBlendMode(frameTexture_, SDL_BLENDMODE_NONE);
+      frameKept_ = false;
+    }
+    if (frameTexture_ && SDL_SetRenderTarget(renderer_, frameTexture_) == 0) {
+      ApplyClip();
+      DrawChanges(items);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderSetClipRect(renderer_, nullptr);
+      SDL_RenderCopy(renderer_, frameTexture_, nullptr, nullptr);
+      ApplyClip();
+      ++lastDrawCalls_;
+      return;
+    }
+    frameKept_ = false;  // no texture to keep it in: the whole frame, every frame
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+    SDL_RenderClear(renderer_);
+  }
+  ApplyClip();
+  if (keepFrame_ && inPlace_) {
+    DrawChanges(items);
+    return;
+  }
+  lastRedrawnShare_ = 1;
+  DrawItems(items, nullptr);
 }
 
 namespace {
+
 bool SameItem(const DrawItem& a, const DrawItem& b) {
   if (a.kind != b.kind || !(a.color == b.color)) return false;
   if (a.kind == DrawItem::Kind::Clear)
@@ -240,70 +380,210 @@ bool SameItem(const DrawItem& a, const DrawItem& b) {
     if (a.v[i].x != b.v[i].x || a.v[i].y != b.v[i].y || a.v[i].u != b.v[i].u || a.v[i].v != b.v[i].v) return false;
   return true;
 }
-}  // namespace
 
-// Finds how much of the list is as it was last frame. When the cached layer
-// still matches, the frame starts from it; a prefix that has stood still
-// for a few frames becomes the new layer. Returns the items already drawn.
-size_t SdlRenderer::DrawCachedLayer(const std::vector<DrawItem>& items) {
-  constexpr int kStableFrames = 3;       // a prefix this many frames old is worth a layer
-  constexpr size_t kMinItems = 2;        // fewer are cheaper to draw than to copy
-  size_t prefix = 0;
-  const size_t n = std::min(items.size(), previous_.size());
-  while (prefix < n) {
-    const DrawItem& item = items[prefix];
-    const Seen& seen = previousTextures_[prefix];
-    const uint64_t id = item.texture ? item.texture->id() : 0;
-    const uint32_t version = item.texture ? item.texture->version() : 0;
-    if (id != seen.texture || version != seen.version || !SameItem(item, previous_[prefix])) break;
-    ++prefix;
-  }
-  stableFrames_ = prefix == lastPrefix_ ? stableFrames_ + 1 : 0;
-  lastPrefix_ = prefix;
-  previous_.assign(items.begin(), items.end());
-  previousTextures_.resize(items.size());
-  for (size_t i = 0; i < items.size(); ++i)
-    previousTextures_[i] = {items[i].texture ? items[i].texture->id() : 0,
-                            items[i].texture ? items[i].texture->version() : 0};
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+uint64_t Bits(float f) { return port::BitCast<uint32_t>(f); }
 
-  if (cachedItems_ > prefix || !(cachedClear_ == clearColor_)) cachedItems_ = 0;  // the layer is out of date
-  const bool grow = prefix > cachedItems_ && stableFrames_ >= kStableFrames;
-  if (grow && prefix >= kMinItems) {
-    const int w = target_ ? width_ : outWidth_, h = target_ ? height_ : outHeight_;
-    if (!layer_) {
-      layer_ = SDL_CreateTexture(renderer_, target_ ? target_->format->format : Uint32(SDL_PIXELFORMAT_ARGB8888),
-                                 SDL_TEXTUREACCESS_TARGET, w, h);
-      if (layer_) SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
-    }
-    if (layer_ && SDL_SetRenderTarget(renderer_, layer_) == 0) {
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
-      SDL_RenderClear(renderer_);
-      ApplyClip();
-      DrawRange(items, 0, prefix);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      ApplyClip();
-      cachedItems_ = prefix;
-      cachedClear_ = clearColor_;
-    } else {
-      cachedItems_ = 0;
-    }
+uint64_t HashOf(const DrawItem& item, uint64_t texture, uint32_t version) {
+  uint64_t h = Mix(uint64_t(item.kind), uint64_t(item.color.r) | uint64_t(item.color.g) << 8 |
+                                            uint64_t(item.color.b) << 16 | uint64_t(item.color.a) << 24);
+  if (item.kind == DrawItem::Kind::Clear) {
+    const Rect& r = item.viewport;
+    return Mix(Mix(h, Bits(r.x) | Bits(r.y) << 32), Bits(r.width) | Bits(r.height) << 32);
   }
-  if (cachedItems_ == 0 || !layer_) return 0;
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_RenderCopy(renderer_, layer_, nullptr, nullptr);
-  ApplyClip();
-  ++lastDrawCalls_;
-  return cachedItems_;
+  h = Mix(Mix(h, texture), version);
+  for (const DrawVertex& v : item.v) h = Mix(Mix(h, Bits(v.x) | Bits(v.y) << 32), Bits(v.u) | Bits(v.v) << 32);
+  return h;
 }
 
-void SdlRenderer::DrawRange(const std::vector<DrawItem>& items, size_t begin, size_t end) {
+}  // namespace
+
+SdlRenderer::PixelBox SdlRenderer::BoxOf(const DrawItem& item) const {
+  // Output pixels: what SDL fills for an item lies within a pixel or two of
+  // its corners (it cuts positions to whole pixels, turns copies about
+  // their centres).
+  constexpr int kMargin = 3;
+  float x0, x1, y0, y1;
+  if (item.kind == DrawItem::Kind::Clear) {
+    const Rect& vp = item.viewport;
+    x0 = X(vp.x), x1 = X(vp.xMax()), y0 = Y(vp.yMax()), y1 = Y(vp.y);
+  } else {
+    x0 = x1 = X(item.v[0].x), y0 = y1 = Y(item.v[0].y);
+    for (int i = 1; i < 4; ++i) {
+      const float x = X(item.v[i].x), y = Y(item.v[i].y);
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  // The drawing area, as the clip cuts it.
+  const float ax0 = target_ ? 0 : offsetX_, ay0 = target_ ? 0 : offsetY_;
+  const float ax1 = ax0 + (target_ ? float(width_) : std::round(scale_ * float(width_)));
+  const float ay1 = ay0 + (target_ ? float(height_) : std::round(scale_ * float(height_)));
+  PixelBox b;
+  // SDL's software renderer scales a copy within what the clip leaves of it
+  // (and takes an upright textured rectangle handed to it as geometry for a
+  // copy): drawn again within another clip, its pixels may shift. A window's
+  // upright pictures in the usual corner order are copied from a scaled copy
+  // of their own, whatever the clip.
+  if (item.kind == DrawItem::Kind::Quad && item.texture && software_ && !(prescale_ && UprightInOrder(item))) {
+    float xs[2] = {X(item.v[0].x), 0}, ys[2] = {Y(item.v[0].y), 0};
+    int nx = 1, ny = 1;
+    bool upright = true;
+    for (int i = 1; i < 4 && upright; ++i) {
+      const float x = X(item.v[i].x), y = Y(item.v[i].y);
+      if (x != xs[0] && (nx == 2 ? x != xs[1] : (xs[nx++] = x, false))) upright = false;
+      if (y != ys[0] && (ny == 2 ? y != ys[1] : (ys[ny++] = y, false))) upright = false;
+    }
+    b.clipped = upright;
+  }
+  if (!(x1 >= ax0 - kMargin && x0 <= ax1 + kMargin && y1 >= ay0 - kMargin && y0 <= ay1 + kMargin)) return b;  // NaN too
+  b.x0 = int(std::max(ax0, std::floor(x0) - kMargin));
+  b.y0 = int(std::max(ay0, std::floor(y0) - kMargin));
+  b.x1 = int(std::min(ax1, std::ceil(x1) + kMargin + 1));
+  b.y1 = int(std::min(ay1, std::ceil(y1) + kMargin + 1));
+  return b;
+}
+
+// Draws the frame again where its list differs from the last one's. Items
+// are matched in order (each to the first like item after the last match),
+// so that where no unmatched item reaches, the same items cover each pixel
+// in the same order as before: its colour is the same. Where an unmatched
+// item, new or gone, reaches, the tiles are cleared and drawn again with
+// every item that reaches them.
+void SdlRenderer::DrawChanges(const std::vector<DrawItem>& items) {
+  constexpr int kTile = 32;                 // output pixels
+  constexpr float kWholeFrameShare = 0.6f;  // of the tiles: more than this, the whole frame is drawn
+  const int areaW = target_ ? width_ : outWidth_, areaH = target_ ? height_ : outHeight_;
+  const int tilesW = (areaW + kTile - 1) / kTile, tilesH = (areaH + kTile - 1) / kTile;
+  const size_t n = items.size();
+  seen_.resize(n);
+  uint64_t lastId = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const DrawItem& item = items[i];
+    const uint64_t id = item.texture ? item.texture->id() : 0;
+    const uint32_t version = item.texture ? item.texture->version() : 0;
+    seen_[i] = {id, version, HashOf(item, id, version), BoxOf(item)};
+    // The copies of pictures still on the screen stay, drawn again or not.
+    if (id && id != lastId)
+      if (auto it = gpu_.find(id); it != gpu_.end()) it->second.lastUsed = frame_;
+    lastId = id;
+  }
+
+  bool whole = !frameKept_ || !(keptClear_ == clearColor_);
+  dirtyTiles_.assign(size_t(tilesW) * size_t(tilesH), 0);
+  size_t dirty = 0;
+  auto mark = [&](const PixelBox& b) {
+    if (b.x1 <= b.x0 || b.y1 <= b.y0) return;
+    for (int ty = b.y0 / kTile; ty <= (b.y1 - 1) / kTile && ty < tilesH; ++ty)
+      for (int tx = b.x0 / kTile; tx <= (b.x1 - 1) / kTile && tx < tilesW; ++tx) {
+        uint8_t& t = dirtyTiles_[size_t(ty) * size_t(tilesW) + size_t(tx)];
+        dirty += t == 0;
+        t = 1;
+      }
+  };
+  if (!whole) {
+    matched_.assign(previous_.size(), 0);
+    uint32_t next = 0;  // matches come after the last one
+    for (size_t i = 0; i < n; ++i) {
+      const Seen& s = seen_[i];
+      auto it = std::lower_bound(previousByHash_.begin(), previousByHash_.end(), std::pair{s.hash, next});
+      bool found = false;
+      for (; it != previousByHash_.end() && it->first == s.hash; ++it) {
+        const Seen& p = previousSeen_[it->second];
+        if (p.texture == s.texture && p.version == s.version && SameItem(items[i], previous_[it->second])) {
+          found = true;
+          break;
+        }
+      }
+      if (found) {
+        matched_[it->second] = 1;
+        next = it->second + 1;
+      } else {
+        mark(s.box);
+      }
+    }
+    for (size_t j = 0; j < previous_.size(); ++j)
+      if (!matched_[j]) mark(previousSeen_[j].box);
+    whole = float(dirty) > kWholeFrameShare * float(dirtyTiles_.size());
+    // What SDL scales within the clip is drawn again only whole.
+    for (size_t i = 0; i < n && !whole && dirty > 0; ++i) {
+      const PixelBox& b = seen_[i].box;
+      if (!b.clipped || b.x1 <= b.x0 || b.y1 <= b.y0) continue;
+      for (int ty = b.y0 / kTile; ty <= (b.y1 - 1) / kTile && ty < tilesH && !whole; ++ty)
+        for (int tx = b.x0 / kTile; tx <= (b.x1 - 1) / kTile && tx < tilesW; ++tx)
+          if (dirtyTiles_[size_t(ty) * size_t(tilesW) + size_t(tx)]) {
+            whole = true;
+            break;
+          }
+    }
+  }
+
+  if (whole) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+    SDL_RenderClear(renderer_);
+    DrawItems(items, nullptr);
+    lastRedrawnShare_ = 1;
+  } else {
+    // Rectangles of dirty tiles: runs along each row, grown downwards while
+    // the next row has the same run.
+    size_t redrawn = 0;
+    for (int ty = 0; ty < tilesH; ++ty)
+      for (int tx = 0; tx < tilesW;) {
+        if (dirtyTiles_[size_t(ty) * size_t(tilesW) + size_t(tx)] != 1) {
+          ++tx;
+          continue;
+        }
+        int run = 0;
+        while (tx + run < tilesW && dirtyTiles_[size_t(ty) * size_t(tilesW) + size_t(tx + run)] == 1) ++run;
+        int rows = 1;
+        auto sameRun = [&](int y) {
+          for (int k = 0; k < run; ++k)
+            if (dirtyTiles_[size_t(y) * size_t(tilesW) + size_t(tx + k)] != 1) return false;
+          return (tx == 0 || dirtyTiles_[size_t(y) * size_t(tilesW) + size_t(tx - 1)] != 1) &&
+                 (tx + run == tilesW || dirtyTiles_[size_t(y) * size_t(tilesW) + size_t(tx + run)] != 1);
+        };
+        while (ty + rows < tilesH && sameRun(ty + rows)) ++rows;
+        for (int y = ty; y < ty + rows; ++y)
+          for (int k = 0; k < run; ++k) dirtyTiles_[size_t(y) * size_t(tilesW) + size_t(tx + k)] = 2;
+        const SDL_Rect r{tx * kTile, ty * kTile, std::min(run * kTile, areaW - tx * kTile),
+                         std::min(rows * kTile, areaH - ty * kTile)};
+        redrawn += size_t(r.w) * size_t(r.h);
+        only_.clear();
+        for (size_t i = 0; i < n; ++i) {
+          const PixelBox& b = seen_[i].box;
+          if (b.x0 < r.x + r.w && b.x1 > r.x && b.y0 < r.y + r.h && b.y1 > r.y) only_.push_back(uint32_t(i));
+        }
+        SDL_RenderSetClipRect(renderer_, &r);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+        SDL_RenderFillRect(renderer_, &r);
+        DrawItems(items, &only_);
+        tx += run;
+      }
+    ApplyClip();
+    lastRedrawnShare_ = float(redrawn) / (float(areaW) * float(areaH));
+  }
+
+  frameKept_ = true;
+  keptClear_ = clearColor_;
+  previous_.assign(items.begin(), items.end());
+  previousSeen_.swap(seen_);
+  previousByHash_.resize(n);
+  for (size_t i = 0; i < n; ++i) previousByHash_[i] = {previousSeen_[i].hash, uint32_t(i)};
+  std::sort(previousByHash_.begin(), previousByHash_.end());
+}
+
+void SdlRenderer::DrawItems(const std::vector<DrawItem>& items, const std::vector<uint32_t>* only) {
   const Texture* current = nullptr;
   SDL_Texture* currentSdl = nullptr;
   bool open = false;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  for (size_t i = begin; i < end; ++i) {
-    const DrawItem& item = items[i];
+  const size_t count = only ? only->size() : items.size();
+  for (size_t k = 0; k < count; ++k) {
+    const DrawItem& item = items[only ? (*only)[k] : k];
     if (item.kind == DrawItem::Kind::Clear) {
       if (open) Flush(currentSdl);
       open = false;
@@ -329,6 +609,11 @@ void SdlRenderer::DrawRange(const std::vector<DrawItem>& items, size_t begin, si
     }
     if (currentSdl && CopyUpright(item, currentSdl)) continue;
     if (!target_ && currentSdl && CopyRotated(item, currentSdl)) continue;
+    if (!current) {
+      const bool opaque = item.color.a == 255;
+      if (!vertices_.empty() && opaque != batchOpaque_) Flush(nullptr);
+      batchOpaque_ = opaque;
+    }
     const int base = int(vertices_.size());
     const SDL_Color c{item.color.r, item.color.g, item.color.b, item.color.a};
     for (const DrawVertex& v : item.v) vertices_.push_back(SDL_Vertex{{X(v.x), Y(v.y)}, c, {v.u, v.v}});
@@ -338,11 +623,34 @@ void SdlRenderer::DrawRange(const std::vector<DrawItem>& items, size_t begin, si
 }
 
 void SdlRenderer::Present() {
+  if (clearPending_) Draw(DrawList{});  // cleared and not drawn on since
   if (!target_) SDL_RenderPresent(renderer_);
 }
 
 void SdlRenderer::EndFrame() {
   ++frame_;
+  // The copies of textures that are gone can never be drawn again.
+  for (auto it = gpu_.begin(); it != gpu_.end();) {
+    if (!it->second.source.expired()) {
+      ++it;
+      continue;
+    }
+    DestroyGpuCopy(it->second);
+    it = gpu_.erase(it);
+  }
+  // Scaled copies go when not drawn for kKeepFrames; one drawn in a single
+  // frame (a picture growing or shrinking) goes the frame after.
+  for (auto it = prescaled_.begin(); it != prescaled_.end();) {
+    const PrescaledCopy& c = it->second;
+    const long idle = frame_ - c.lastUsed;
+    if (idle > kKeepFrames || (c.frames == 1 && idle > 1)) {
+      SDL_DestroyTexture(c.texture);
+      prescaledBytes_ -= c.bytes;
+      it = prescaled_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (frame_ % 60 != 0) return;
   // Copies not drawn for kKeepFrames go, but for those of pictures whose own
   // pixels were dropped (they would have to be made again): these stay while
@@ -353,7 +661,7 @@ void SdlRenderer::EndFrame() {
     GpuEntry& e = it->second;
     const bool stale = frame_ - e.lastUsed > kKeepFrames;
     if (stale && e.purged.expired()) {
-      if (e.texture) SDL_DestroyTexture(e.texture);
+      DestroyGpuCopy(e);
       it = gpu_.erase(it);
       continue;
     }
@@ -367,7 +675,36 @@ void SdlRenderer::EndFrame() {
     if (bytes <= kKeptBytes) break;
     auto it = gpu_.find(id);
     bytes -= it->second.bytes;
-    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    DestroyGpuCopy(it->second);
+    gpu_.erase(it);
+  }
+}
+
+void SdlRenderer::DropUndrawn(size_t keptBytes) {
+  std::vector<std::pair<long, uint64_t>> remade;  // (last used, id) of purged copies not drawn
+  for (auto it = gpu_.begin(); it != gpu_.end();) {
+    GpuEntry& e = it->second;
+    if (e.lastUsed >= frame_ - 1) {
+      ++it;
+      continue;
+    }
+    if (!e.purged.expired()) {
+      remade.emplace_back(e.lastUsed, it->first);
+      ++it;
+      continue;
+    }
+    DestroyGpuCopy(e);
+    it = gpu_.erase(it);
+  }
+  std::sort(remade.begin(), remade.end(), std::greater<>());  // the latest drawn first
+  size_t kept = 0;
+  for (const auto& [lastUsed, id] : remade) {
+    auto it = gpu_.find(id);
+    if (kept + it->second.bytes <= keptBytes) {
+      kept += it->second.bytes;
+      continue;
+    }
+    DestroyGpuCopy(it->second);
     gpu_.erase(it);
   }
 }

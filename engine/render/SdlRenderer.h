@@ -11,6 +11,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <unordered_map>
@@ -21,6 +22,7 @@ struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
 struct SDL_FRect;
+struct SDL_Rect;
 
 namespace engine {
 
@@ -48,19 +50,22 @@ public:
   float outputScale() const { return scale_; }
   // Device pixels (origin bottom-left) of a point in output pixels (origin top-left).
   Vec2 OutputToDevice(float x, float y) const;
-  // Keeps the drawn pixels of the leading part of the draw list that did
-  // not change for a few frames in a texture of its own, and starts the next
-  // frames from it (on for window renderers). The pixels are the same.
-  void SetLayerCache(bool on);
-  // Items of the last Draw that came from the layer cache.
-  size_t lastCachedItems() const { return lastCachedItems_; }
+  // Keeps each frame and draws the next one only where its draw list
+  // differs (on for window renderers): the items that are new, gone or
+  // changed mark the screen's tiles they touch, and those tiles are cleared
+  // and drawn again with every item that reaches them, in order. The pixels
+  // are the same as a whole frame's.
+  void SetKeepFrame(bool on);
+  // The share of the drawing area (0 to 1) that the last Draw drew again.
+  float lastRedrawnShare() const { return lastRedrawnShare_; }
   bool isSoftware() const { return target_ != nullptr; }
   SDL_Renderer* sdl() const { return renderer_; }
 
   // Quads are batched per texture; Present shows a window's frame (nothing
   // for the software one); a window's pixels are read at its own pixel size.
-  // EndFrame keeps the copies of pictures that would have to be made again
-  // past kKeepFrames while all the copies take no more than kKeptBytes.
+  // EndFrame drops the copies of textures that are gone, and keeps the
+  // copies of pictures that would have to be made again past kKeepFrames
+  // while all the copies take no more than kKeptBytes.
   void Clear(Color color) override;
   void Draw(const DrawList& list) override;
   void Present() override;
@@ -70,17 +75,41 @@ public:
   size_t gpuTextureCount() const override { return gpu_.size(); }
   int lastDrawCalls() const override { return lastDrawCalls_; }
 
+  // After a scene is gone (called after the next frame is drawn): the
+  // copies not drawn in the last frame go, but for those of pictures that
+  // would have to be made again, the latest drawn of which stay while they
+  // take no more than keptBytes (a loading screen's, shown at every change).
+  void DropUndrawn(size_t keptBytes);
+
   static constexpr size_t kKeptBytes = size_t(24) << 20;
+  static constexpr size_t kKeptAfterSceneBytes = size_t(8) << 20;
+  // What the scaled copies of a window's pictures may take.
+  static constexpr size_t kPrescaledBytes = size_t(8) << 20;
 
 private:
+  struct GpuEntry;
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height);
   SDL_Texture* GpuTexture(const Texture* texture);
   void Flush(SDL_Texture* texture);
+  static bool UprightInOrder(const DrawItem& item);
   bool CopyUpright(const DrawItem& item, SDL_Texture* texture);
   bool CopyRotated(const DrawItem& item, SDL_Texture* texture);
   bool CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FRect& dst, double angle, int flip);
-  void DrawRange(const std::vector<DrawItem>& items, size_t begin, size_t end);
-  size_t DrawCachedLayer(const std::vector<DrawItem>& items);
+  // Draws the items of `items` whose indices are listed (all when `only` is null).
+  void DrawItems(const std::vector<DrawItem>& items, const std::vector<uint32_t>* only);
+  void DrawChanges(const std::vector<DrawItem>& items);
+  // The output pixels an item may touch, cut to the drawing area.
+  struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 past the end; empty when x1 <= x0 or y1 <= y0
+    bool clipped = false;  // its pixels depend on the clip: drawn again only whole
+  };
+  PixelBox BoxOf(const DrawItem& item) const;
+  // A linearly scaled copy of part of an uploaded picture at the size it is
+  // drawn, as SDL would make it for an unclipped copy; null on failure.
+  // `keep` is false for one made for this copy alone (the caller's to destroy).
+  SDL_Texture* Prescaled(SDL_Texture* texture, const SDL_Rect& src, int w, int h, bool& keep);
+  void DropPrescaled(SDL_Texture* source);
+  void DestroyGpuCopy(GpuEntry& e);
   void ApplyClip();
   float X(float x) const { return offsetX_ + scale_ * x; }
   float Y(float y) const { return offsetY_ + scale_ * (float(height_) - y); }
@@ -95,6 +124,9 @@ private:
     // copy then stays while the texture lives and the copies fit in
     // kKeptBytes, so that little is made twice.
     std::weak_ptr<const Texture> purged;
+    // The texture itself: a copy of a texture that is gone goes at the end
+    // of the frame (a label whose size is animated makes one a frame).
+    std::weak_ptr<const Texture> source;
   };
   SDL_Renderer* renderer_;
   SDL_Surface* target_;  // software renderer's picture; null for a window
@@ -108,22 +140,54 @@ private:
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;  // device pixels to output pixels
   int outWidth_ = 0, outHeight_ = 0;
 
-  // The layer cache: the picture after the first cachedItems_ items of the
-  // draw list, as they were drawn over a clear of clearColor_.
+  bool batchOpaque_ = false;  // the open batch is of opaque colour alone
+
+  // The kept frame: the last frame's items with their pictures' versions and
+  // boxes, found again by hash in the next frame's list.
   struct Seen {
     uint64_t texture = 0;  // id, 0 for none
     uint32_t version = 0;
+    uint64_t hash = 0;
+    PixelBox box;
   };
-  bool layerCache_ = false;
-  SDL_Texture* layer_ = nullptr;
-  size_t cachedItems_ = 0;
-  size_t lastCachedItems_ = 0;
-  size_t lastPrefix_ = 0;
-  int stableFrames_ = 0;
+  bool keepFrame_ = false;
+  bool frameKept_ = false;  // the kept frame holds the last frame drawn
+  // SDL's software renderer draws on pixels of its own (the window's), which
+  // stay from frame to frame: the frame is kept there. Other renderers keep
+  // it in frameTexture_, copied to the window each frame.
+  bool inPlace_ = false;
+  SDL_Texture* frameTexture_ = nullptr;
+  float lastRedrawnShare_ = 1;
   Rgba8 clearColor_{};
-  Rgba8 cachedClear_{};
+  Rgba8 keptClear_{};
   std::vector<DrawItem> previous_;
-  std::vector<Seen> previousTextures_;
+  std::vector<Seen> previousSeen_;
+  std::vector<std::pair<uint64_t, uint32_t>> previousByHash_;  // (hash, index), sorted
+  std::vector<Seen> seen_;
+  std::vector<uint8_t> dirtyTiles_;
+  std::vector<uint8_t> matched_;
+  std::vector<uint32_t> only_;
+  bool clearPending_ = false;  // Clear came after the last Draw
+
+  // Scaled copies by (source, region, size), and when each was last drawn.
+  struct PrescaleKey {
+    SDL_Texture* source;
+    int x, y, w, h, outW, outH;
+    bool operator==(const PrescaleKey&) const = default;
+  };
+  struct PrescaleHash {
+    size_t operator()(const PrescaleKey& k) const;
+  };
+  struct PrescaledCopy {
+    SDL_Texture* texture = nullptr;
+    size_t bytes = 0;
+    long lastUsed = 0;
+    long frames = 0;  // in which it was drawn
+  };
+  bool software_ = false;  // SDL's software renderer
+  bool prescale_ = false;  // software window renderers: SDL would scale each copy anew
+  std::unordered_map<PrescaleKey, PrescaledCopy, PrescaleHash> prescaled_;
+  size_t prescaledBytes_ = 0;
 };
 
 }  // namespace engine

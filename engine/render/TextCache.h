@@ -2,7 +2,9 @@
 // the page's Canvas 2D, engine/render/web/BrowserText.h) into textures,
 // cached by text, font, pixel size, wrap width and alignment. Texts are
 // rendered white and tinted when drawn, so a colour change or a fade costs no
-// new picture. Entries unused for a while are dropped.
+// new picture. Entries unused for a while are dropped, and the oldest go
+// first once the pictures take more than a budget of bytes (a label whose
+// size is animated makes a picture a frame).
 #pragma once
 #include "engine/render/Font.h"
 #include "engine/render/Texture.h"
@@ -52,13 +54,17 @@ public:
   // can be opened. A text past TextLimits' lines or characters is cut, and a
   // picture past its sizes cropped, each with a warning.
   std::shared_ptr<Texture> Render(std::string_view utf8, const TextStyle& style);
-  // Counts a frame and drops pictures not asked for in the last kKeepFrames.
+  // Counts a frame and drops pictures not asked for in the last kKeepFrames;
+  // past kBudgetBytes, those asked for longest ago go until the rest fit
+  // (pictures asked for in this frame stay).
   void EndFrame();
   size_t size() const { return entries_.size(); }
-  // The bytes of pixels the cached texts hold.
-  size_t bytes() const;
+  // The pixels of the pictures held, in bytes.
+  size_t bytes() const { return bytes_; }
 
   static constexpr long kKeepFrames = 300;  // 5 seconds at 60 frames per second
+  // Some dozens of labels: a page of text at a phone's density.
+  static constexpr size_t kBudgetBytes = size_t(8) << 20;
 
 private:
   // The platform's rendering of one text (TextCache.cpp, web/TextCache.cpp).
@@ -66,10 +72,13 @@ private:
   struct Entry {
     std::shared_ptr<Texture> texture;
     long lastUsed = 0;
+    size_t bytes = 0;
   };
+  void Drop(long olderThan, size_t budget);
   std::unordered_map<std::string, Entry> entries_;
   std::string key_;
   long frame_ = 0;
+  size_t bytes_ = 0;
 };
 
 }  // namespace engine

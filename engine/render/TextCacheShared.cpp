@@ -7,7 +7,9 @@
 #include "engine/base/Log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -75,21 +77,45 @@ std::shared_ptr<Texture> TextCache::Render(std::string_view utf8, const TextStyl
                  std::to_string(TextLimits::kMaxCharacters) + " characters)");
   auto texture = Rasterise(text, style, *font);
   if (texture) texture = Cropped(std::move(texture), style.maxHeight);
-  if (texture) entries_[key_] = {texture, frame_};
+  if (texture) {
+    // A renderer that keeps a smaller copy drops these pixels; should they
+    // be read again, they are rendered again, the same.
+    TextStyle again = style;
+    again.font = font;
+    texture->SetRemake([text = std::string(text), again]() -> Bitmap {
+      auto made = Rasterise(text, again, *again.font);
+      if (made) made = Cropped(std::move(made), again.maxHeight);
+      return made ? made->bitmap() : Bitmap();
+    });
+    const size_t bytes = size_t(texture->width()) * size_t(texture->height()) * sizeof(Rgba8);
+    entries_[key_] = {texture, frame_, bytes};
+    bytes_ += bytes;
+  }
   return texture;
 }
 
 void TextCache::EndFrame() {
+  // Over the budget: at once, or an animated label piles up a second of
+  // pictures before the next sweep.
+  if (bytes_ > kBudgetBytes) Drop(frame_, kBudgetBytes);
   ++frame_;
-  if (frame_ % 60 != 0) return;  // a sweep a second is plenty
-  std::erase_if(entries_, [&](const auto& kv) { return frame_ - kv.second.lastUsed > kKeepFrames; });
+  if (frame_ % 60 == 0) Drop(frame_ - kKeepFrames, SIZE_MAX);  // a sweep a second is plenty
 }
 
-size_t TextCache::bytes() const {
-  size_t total = 0;
+// Drops the entries last asked for before frame olderThan, the oldest
+// first, until the pixels held fit in budget (all of them for SIZE_MAX).
+void TextCache::Drop(long olderThan, size_t budget) {
+  std::vector<std::pair<long, const std::string*>> old;
   for (const auto& [key, entry] : entries_)
-    if (entry.texture) total += size_t(entry.texture->width()) * size_t(entry.texture->height()) * sizeof(Rgba8);
-  return total;
+    if (entry.lastUsed < olderThan) old.emplace_back(entry.lastUsed, &key);
+  std::sort(old.begin(), old.end());
+  std::vector<std::string> gone;
+  for (const auto& [lastUsed, key] : old) {
+    if (budget != SIZE_MAX && bytes_ <= budget) break;
+    bytes_ -= entries_.at(*key).bytes;
+    gone.push_back(*key);
+  }
+  for (const auto& key : gone) entries_.erase(key);
 }
 
 }  // namespace engine

@@ -76,6 +76,18 @@ public:
   // Drops the pixels of a deferred picture that nobody edited (a renderer
   // keeps its own copy); they are made again if read. False when it cannot.
   bool Purge() const;
+  // Lets Purge drop the pixels of a picture made whole (a rendered text):
+  // `make` makes the same pixels again when they are next read.
+  void SetRemake(PixelSource make) { make_ = std::move(make); }
+  // Pictures that can be made ahead on a thread of their own (a window's
+  // SVG pictures): Prefetch starts making the pixels a renderer will ask
+  // for first, unless they are being made or were made and not yet used.
+  // Nothing for other pictures.
+  using Prefetcher = std::function<void()>;
+  void SetPrefetcher(Prefetcher prefetch) { prefetch_ = std::move(prefetch); }
+  void Prefetch() const {
+    if (prefetch_) prefetch_();
+  }
 
   // Pixels with x from the left and y from the top (the stored row order).
   Rgba8 GetPixel(int x, int y) const;
@@ -102,6 +114,7 @@ private:
   mutable bool resident_;
   mutable PixelSource make_;
   ScaledSource scaled_;
+  Prefetcher prefetch_;
   int width_, height_;
   std::string name_;
   uint64_t id_;

@@ -66,6 +66,12 @@ public:
     return std::exchange(job.made, nullptr);
   }
 
+  // Whether the job's pixels were claimed (or it was left out for that).
+  static bool Taken(const Job& job) {
+    std::lock_guard lock(Instance().mutex_);
+    return job.state == Job::State::Taken;
+  }
+
   ~Prefetcher() {
     {
       std::lock_guard lock(mutex_);
@@ -170,13 +176,22 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
   };
   Texture::PixelSource source = [load, take, width, height] { return take(load(width, height)); };
   Texture::ScaledSource scaled = [load, take](int sw, int sh) { return take(load(sw, sh)); };
+  Texture::Prefetcher prefetcher;
   if (prefetch) {
     // The size it will be asked for first: all of it, or the renderer's share.
     const int pw = prefetchScale < 1 ? std::max(1, int(std::lround(w * prefetchScale))) : width;
     const int ph = prefetchScale < 1 ? std::max(1, int(std::lround(h * prefetchScale))) : height;
-    auto job = Prefetcher::Instance().Queue([load, pw, ph] { return std::static_pointer_cast<void>(load(pw, ph)); });
+    auto queue = [load, pw, ph] {
+      return Prefetcher::Instance().Queue([load, pw, ph] { return std::static_pointer_cast<void>(load(pw, ph)); });
+    };
+    auto job = std::make_shared<std::shared_ptr<Prefetcher::Job>>(queue());
+    // Again when a scene asks for the picture once more after the renderer
+    // let its copy go (the pixels made before were taken).
+    prefetcher = [job, queue] {
+      if (Prefetcher::Taken(**job)) *job = queue();
+    };
     auto claim = [job]() -> std::shared_ptr<Made> {  // the prefetched pixels, once; none if not begun
-      return std::static_pointer_cast<Made>(Prefetcher::Claim(*job));
+      return std::static_pointer_cast<Made>(Prefetcher::Claim(**job));
     };
     if (prefetchScale < 1) {
       scaled = [load, take, claim, pw, ph](int sw, int sh) {
@@ -191,7 +206,9 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
       };
     }
   }
-  return Texture::CreateDeferred(w, h, std::move(source), file.filename().string(), std::move(scaled));
+  auto texture = Texture::CreateDeferred(w, h, std::move(source), file.filename().string(), std::move(scaled));
+  if (texture) texture->SetPrefetcher(std::move(prefetcher));
+  return texture;
 }
 
 }  // namespace engine

@@ -68,7 +68,12 @@ bool SvgPixelSize(const std::filesystem::path& file, int width, int height, int*
 
 std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, int height) {
   auto key = std::make_tuple(path, width, height);
-  if (auto it = textures_.find(key); it != textures_.end()) return it->second;
+  if (auto it = textures_.find(key); it != textures_.end()) {
+    // A scene that asks again, after its pixels were dropped: made ahead
+    // once more, as when first asked for.
+    if (prefetch_ && !it->second->resident()) it->second->Prefetch();
+    return it->second;
+  }
   std::filesystem::path file = path;
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) file = assets_.Find(path);

@@ -161,8 +161,15 @@ private:
     };
     t.plain = engine::Texture::CreateDeferred(
         w, h, [path, pixels, take] { return take(Rasterise(path, pixels, nullptr)); }, asset);
+    // The plain pixels read for it go again (they come back when drawn or
+    // read once more): a figure of every round would stay otherwise.
     auto from = [plain = t.plain, take](auto derive) {
-      return [plain, take, derive]() -> engine::Bitmap { return take(derive(*plain)); };
+      return [plain, take, derive]() -> engine::Bitmap {
+        const bool wasResident = plain->resident();
+        engine::Bitmap made = take(derive(*plain));
+        if (!wasResident) plain->Purge();
+        return made;
+      };
     };
     const int m = engine::DropShadowMargin(shadow);
     t.figure = engine::Texture::CreateDeferred(

@@ -226,20 +226,6 @@ private:
   std::vector<std::shared_ptr<Texture>> figures_, silhouettes_, shadows_;
 };
 
-struct Check;
-void Later(Check* c, bool (*step)(Check&));
-bool SceneFrames(Check& c);
-
-void ShowScene(Check& c, engine::World& w) {
-  static std::unique_ptr<ScenePass> pass;
-  pass = std::make_unique<ScenePass>(w);
-  auto* camera = w.CreateObject("scene_camera")->AddComponent<engine::Camera>();
-  camera->backgroundColor = engine::Color(0.62f, 0.85f, 0.98f);
-  engine::RenderSystem::Of(w).AddWorldPass(pass.get());
-  w.Trace("web_render", {{"event", "scene"}});
-  Later(&c, &SceneFrames);
-}
-
 struct Check {
   engine::World& w;
   WebGlRenderer& r;
@@ -247,6 +233,20 @@ struct Check {
   int waits = 0;
   int sceneWaits = 0;
 };
+void Later(Check* c, bool (*step)(Check&));
+bool SceneFrames(Check& c);
+
+void ShowScene(Check& c, engine::World& w) {
+  static std::unique_ptr<ScenePass> pass;
+  pass = std::make_unique<ScenePass>(w);
+  c.r.SetDrawOnlyChanges(true);  // as the game's frames are drawn
+  auto* camera = w.CreateObject("scene_camera")->AddComponent<engine::Camera>();
+  camera->backgroundColor = engine::Color(0.62f, 0.85f, 0.98f);
+  engine::RenderSystem::Of(w).AddWorldPass(pass.get());
+  w.Trace("web_render", {{"event", "scene"}});
+  Later(&c, &SceneFrames);
+}
+
 
 // Runs `step` again after a frame's time until it returns true, giving up
 // after ten seconds.
@@ -263,13 +263,16 @@ void Later(Check* c, bool (*step)(Check&)) {
       new Call{c, step}, 16);
 }
 
-// The frames the world presents: its render pass's list drawn by the backend.
+// The frames the world presents: its render pass's list drawn by the
+// backend, the figures that move drawn again.
 bool SceneFrames(Check& c) {
   if (++c.sceneWaits < 10) return false;
   const auto& stats = engine::RenderSystem::Of(c.w).stats();
   c.w.Trace("web_render", {{"event", "scene_frame"},
                            {"quads", stats.quads},
-                           {"draw_calls", c.r.lastDrawCalls()},
+                           {"draw_calls", c.r.lastFrameDrawCalls()},
+                           {"drawn_pixels", c.r.lastDrawnPixels()},
+                           {"canvas_pixels", int64_t(c.r.canvasWidth()) * c.r.canvasHeight()},
                            {"textures", c.r.gpuTextureCount()}});
   return true;
 }
@@ -308,6 +311,9 @@ bool Run(Check& c) {
   engine::World& w = c.w;
   WebGlRenderer& r = c.r;
   Known& known = c.known;
+  // Every step draws its list whole (the world's frames in between too)
+  // until the scene is shown.
+  r.SetDrawOnlyChanges(false);
   MakeKnown(known, r.width(), r.height());
   r.Clear(engine::Color::Black());
   r.Draw(known.list);
@@ -343,7 +349,8 @@ bool Run(Check& c) {
                          {"many_pixel", Json(manyPixel)}});
 
   // A picture wider than the context takes is drawn smaller, with a warning.
-  auto wide = Filled(r.maxTextureSize() + 1, 4, {0, 128, 255, 255}, "too-wide");
+  auto wide = Filled(int(float(r.maxTextureSize() + 1) / std::min(1.0f, r.outputScale())) + 1, 4, {0, 128, 255, 255},
+                     "too-wide");
   DrawList big;
   AddRect(big, wide.get(), {255, 255, 255, 255}, 100, 700, 300, 800);
   r.Draw(big);
@@ -379,7 +386,7 @@ bool Run(Check& c) {
   {
     const int cw = r.canvasWidth(), ch = r.canvasHeight();
     const float scale = r.outputScale(), ox = r.offsetX(), oy = r.offsetY();
-    const float half = 0.5f * scale;
+    const float half = 0.5f;
     r.SetPlacement(cw, ch, half, 0.5f * (float(cw) - half * float(r.width())), 0.5f * (float(ch) - half * float(r.height())));
     static int made = 0;
     static std::vector<int> madeScaled;
@@ -504,6 +511,59 @@ bool Run(Check& c) {
                          {"readback_ms", readbackMs},
                          {"small_quads_and_finish_ms", smallMs},
                          {"clear_and_finish_ms", clearMs}});
+
+  // Drawing only changes, on the same list: drawn again, nothing is drawn;
+  // with one picture moved, the rectangles about its two places, in fewer
+  // calls and the pixels of a whole frame; two pictures that overlap in
+  // the other order, the rectangles about them.
+  {
+    auto differing = [](const std::shared_ptr<Texture>& a, const std::shared_ptr<Texture>& b) {
+      if (!a || !b || a->width() != b->width() || a->height() != b->height()) return int64_t(-1);
+      const auto& pa = a->bitmap().pixels;
+      const auto& pb = b->bitmap().pixels;
+      int64_t n = 0;
+      for (size_t i = 0; i < pa.size(); ++i) n += pa[i] == pb[i] ? 0 : 1;
+      return n;
+    };
+    auto drawn = [&](const DrawList& list) {
+      const long skipped = r.skippedFrames();
+      r.Clear(engine::Color::Black());
+      r.Draw(list);
+      return nlohmann::json{{"draw_calls", r.lastDrawCalls()},
+                            {"pixels", r.skippedFrames() > skipped ? 0 : r.lastDrawnPixels()}};
+    };
+    auto whole = [&](const DrawList& list) {
+      r.SetDrawOnlyChanges(false);
+      r.Clear(engine::Color::Black());
+      r.Draw(list);
+      auto pixels = r.ReadPixels();
+      r.SetDrawOnlyChanges(true);
+      return pixels;
+    };
+    DrawList moved = scene, swapped = scene;
+    for (engine::DrawVertex& v : moved.items()[100].v) v.x += 40, v.y += 25;
+    DrawList layered = scene;  // two pictures that overlap, then put the other way round
+    AddRect(layered, pictures[0].get(), {255, 255, 255, 255}, 50, 50, 250, 250);
+    AddRect(layered, pictures[1].get(), {255, 255, 255, 255}, 150, 150, 350, 350);
+    swapped = layered;
+    std::swap(swapped.items()[swapped.size() - 1], swapped.items()[swapped.size() - 2]);
+    r.SetDrawOnlyChanges(true);
+    const nlohmann::json first = drawn(scene), again = drawn(scene), afterMove = drawn(moved);
+    const auto movedPixels = r.ReadPixels();
+    const int64_t movedDiffers = differing(movedPixels, whole(moved));
+    drawn(layered);
+    const nlohmann::json afterSwap = drawn(swapped);
+    const int64_t swappedDiffers = differing(r.ReadPixels(), whole(swapped));
+    r.SetDrawOnlyChanges(false);
+    w.Trace("web_render", {{"event", "changes"},
+                           {"canvas_pixels", int64_t(r.canvasWidth()) * r.canvasHeight()},
+                           {"first", first},
+                           {"again", again},
+                           {"moved", afterMove},
+                           {"moved_differing", movedDiffers},
+                           {"swapped", afterSwap},
+                           {"swapped_differing", swappedDiffers}});
+  }
 
   // The context taken away: nothing is drawn until it is back, then every
   // picture is uploaded again.

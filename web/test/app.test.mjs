@@ -47,7 +47,7 @@ async function pixels(page, png, points) {
   return ask(page, async ({ data, points }) => {
     const image = await createImageBitmap(new Blob([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))]));
     const canvas = new OffscreenCanvas(image.width, image.height);
-    const g = canvas.getContext("2d");
+    const g = canvas.getContext("2d", { willReadFrequently: true });  // read back point by point
     g.drawImage(image, 0, 0);
     const scale = image.width / innerWidth;
     return points.map(([x, y]) => Array.from(g.getImageData(Math.round(x * scale), Math.round(y * scale), 1, 1).data).slice(0, 3));
@@ -295,10 +295,9 @@ async function checkManners(base) {
     assert.match(values, /=1$|&1$|\b1$/);
   });
   // Headless Chromium's software GPU speaks up on its own ("[.WebGL-..."), and
-  // Chromium itself about the audio node it deprecates and the pictures'
-  // canvas read back without willReadFrequently; the page's log does not.
+  // Chromium itself about the audio node it deprecates; the page's log does not.
   const loud = consoleLines.filter((l) => ["warning", "error"].includes(l.type) &&
-                                          !/^\[\.WebGL-|ScriptProcessorNode|willReadFrequently/.test(l.text));
+                                          !/^\[\.WebGL-|ScriptProcessorNode/.test(l.text));
   check("a normal visit leaves no warning or error on the console; the engine's info lines are info", () => {
     assert.deepEqual(loud, []);
     assert.ok(consoleLines.some((l) => l.type === "info" && /Display Info/.test(l.text)),

@@ -54,8 +54,13 @@ async function checkRendering(page) {
                                       "the render check's end");
   const by = (event) => lines.find(renderLine(event));
   const known = by("known");
-  check("the renderer draws the 1170 x 2532 screen on a canvas of the same size", () =>
-    assert.deepEqual([known.screen, known.canvas, known.scale], [[1170, 2532], [1170, 2532], 1]));
+  // 1.4 million pixels at most: the page's 390 x 844 at ratio 2.06, the
+  // screen filling it at 804 / 1170 of its pixels.
+  check("the renderer draws the 1170 x 2532 screen on a canvas within its pixel budget, filling it", () => {
+    assert.deepEqual([known.screen, known.canvas], [[1170, 2532], [804, 1740]]);
+    assert.ok(Math.abs(known.scale - 804 / 1170) < 1e-4, String(known.scale));
+    assert.deepEqual([known.canvas_left, known.canvas_right].map((p) => p[3]), [255, 255]);
+  });
   checkKnownPixels(known.pixels, "WebGL");
   check("two clears and three texture runs are five draw calls", () => assert.equal(known.draw_calls, 5));
   const batches = by("batches");
@@ -96,9 +101,27 @@ async function checkRendering(page) {
   check("when the context is back every picture is uploaded again", () =>
     assert.deepEqual([restored.lost, restored.restores, restored.draw_calls], [false, 1, 5]));
   if (restored) checkKnownPixels(restored.pixels, "after the context came back");
+  const changes = by("changes");
+  check("drawing only changes: a list drawn again draws nothing; the matching-like list's first frame is its 68 calls", () => {
+    assert.deepEqual([changes.first.draw_calls, changes.first.pixels], [68, changes.canvas_pixels]);
+    assert.deepEqual(changes.again, { draw_calls: 0, pixels: 0 });
+  });
+  check("drawing only changes: one picture moved is drawn again about its two places, the pixels a whole frame's", () => {
+    assert.ok(changes.moved.draw_calls > 0 && changes.moved.draw_calls < 68, JSON.stringify(changes.moved));
+    assert.ok(changes.moved.pixels > 0 && changes.moved.pixels < changes.canvas_pixels / 4, JSON.stringify(changes.moved));
+    assert.equal(changes.moved_differing, 0);
+  });
+  check("drawing only changes: two overlapping pictures in the other order are drawn again, the pixels a whole frame's", () => {
+    assert.ok(changes.swapped.pixels > 0 && changes.swapped.pixels < changes.canvas_pixels / 4, JSON.stringify(changes.swapped));
+    assert.equal(changes.swapped_differing, 0);
+  });
   const { found: frame } = await waitForLine(page, renderLine("scene_frame"), "the scene's frames");
-  check("the world's frames are drawn by the backend: sky, meadow and tray, three silhouettes, three figures with shadows", () =>
-    assert.deepEqual([frame.quads, frame.draw_calls], [12, 11]));
+  check("the world's frames are drawn by the backend (sky, meadow and tray, three silhouettes, three figures with " +
+        "shadows), the moving figures again on part of the canvas", () => {
+    assert.equal(frame.quads, 12);
+    assert.ok(frame.draw_calls > 0, JSON.stringify(frame));
+    assert.ok(frame.drawn_pixels > 0 && frame.drawn_pixels < frame.canvas_pixels, JSON.stringify(frame));
+  });
   await screenshot(page, path.join(shots, "check-phone-scene.png"));
   return bench;
 }

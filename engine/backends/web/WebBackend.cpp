@@ -159,6 +159,9 @@ std::unique_ptr<WebBackend> WebBackend::Create(World& world, const std::string& 
   pondra_size_canvas(canvasSelector.c_str(), fit.canvasWidth(), fit.canvasHeight());
   const DeviceProfile& d = world.device();
   backend->renderer_ = WebGlRenderer::Create(canvasSelector, d.width, d.height);
+  // A frame that changes nothing draws nothing; one that moves a figure
+  // draws the figure's rectangles again.
+  if (backend->renderer_) backend->renderer_->SetDrawOnlyChanges(true);
   backend->Place();
   const char* c = backend->canvas_.c_str();
   emscripten_set_touchstart_callback(c, nullptr, EM_TRUE, &OnTouch);

@@ -5,8 +5,9 @@
 // portrait screen (PageFit); a hidden page pauses the game; the trace goes
 // to the page's script as Module.pondraTrace (one JSON string a line);
 // addresses the game opens go to a new tab, copied text to the clipboard.
-// Each frame is drawn with WebGL on the canvas (WebGlRenderer), the screen
-// placed in it as PageFit says, again whenever the page changes size.
+// Each frame is drawn with WebGL on the canvas (WebGlRenderer), only what
+// changed since the last one, the screen placed in it as PageFit says (the
+// canvas within its pixel budget), again whenever the page changes size.
 // Browser build only.
 #pragma once
 #include "engine/backends/Backend.h"

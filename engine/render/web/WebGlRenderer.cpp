@@ -1,6 +1,14 @@
 // WebGlRenderer: WebGL 1 through Emscripten's GLES2 bindings. A frame's
 // quads are gathered into one vertex array with a list of commands (a run
 // of quads on one texture, or a clear), uploaded once and then run in order.
+// Drawing only changes, each item is known by a hash of everything it draws
+// with (texture id and version, tint, corners, clear rectangle) and its box
+// on the canvas; the items of the last frame and this one are matched by
+// hash, and the boxes of those without a match are drawn again, each
+// rectangle with the items over it, scissored to it, and so are the boxes of
+// matched items that changed places (those between the longest common start
+// and end of both orders): every pixel outside the boxes is then covered by
+// the same items in the same order as before.
 #include "engine/render/web/WebGlRenderer.h"
 
 #include "engine/base/Log.h"
@@ -10,7 +18,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstddef>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -114,7 +124,7 @@ std::unique_ptr<WebGlRenderer> WebGlRenderer::Create(const std::string& canvasSe
   attributes.stencil = EM_FALSE;
   attributes.antialias = EM_FALSE;
   attributes.premultipliedAlpha = EM_FALSE;
-  attributes.preserveDrawingBuffer = EM_FALSE;
+  attributes.preserveDrawingBuffer = EM_TRUE;  // a frame may draw only what changed
   attributes.majorVersion = 1;
   attributes.minorVersion = 0;
   attributes.failIfMajorPerformanceCaveat = EM_FALSE;  // a software rasteriser draws too
@@ -232,6 +242,7 @@ void WebGlRenderer::OnContextRestored() {
     Log::Error("webgl: the drawing context came back but cannot be set up");
     return;
   }
+  redrawAll_ = true;
   Log::Info("webgl: the drawing context is back; textures are uploaded again as they are drawn");
 }
 
@@ -245,6 +256,13 @@ void WebGlRenderer::SetPlacement(int canvasWidth, int canvasHeight, float scale,
   areaW_ = std::max(1, int(std::lround(scale_ * float(width_))));
   areaH_ = std::max(1, int(std::lround(scale_ * float(height_))));
   areaY_ = canvasHeight_ - int(std::lround(offsetY)) - areaH_;  // GL rows run up from the bottom
+  redrawAll_ = true;
+}
+
+void WebGlRenderer::SetDrawOnlyChanges(bool on) {
+  onlyChanges_ = on;
+  redrawAll_ = true;
+  previous_.clear();
 }
 
 void WebGlRenderer::SetOutputSize(int canvasWidth, int canvasHeight) {
@@ -282,19 +300,25 @@ void WebGlRenderer::BindState() {
   glScissor(areaX_, areaY_, areaW_, areaH_);
 }
 
-// A device rectangle (origin bottom-left) as the scissor box, inside the area.
-void WebGlRenderer::ScissorDevice(const Rect& r) {
+// A device rectangle (origin bottom-left) as the scissor box, inside the clip.
+void WebGlRenderer::ScissorDevice(const Rect& r, const Box& clip) {
   const float sx = float(areaW_) / float(width_), sy = float(areaH_) / float(height_);
   int x0 = areaX_ + int(std::lround(r.x * sx)), y0 = areaY_ + int(std::lround(r.y * sy));
   int x1 = areaX_ + int(std::lround((r.x + r.width) * sx)), y1 = areaY_ + int(std::lround((r.y + r.height) * sy));
-  x0 = std::clamp(x0, areaX_, areaX_ + areaW_);
-  x1 = std::clamp(x1, areaX_, areaX_ + areaW_);
-  y0 = std::clamp(y0, areaY_, areaY_ + areaH_);
-  y1 = std::clamp(y1, areaY_, areaY_ + areaH_);
+  x0 = std::clamp(x0, clip.x0, clip.x1);
+  x1 = std::clamp(x1, clip.x0, clip.x1);
+  y0 = std::clamp(y0, clip.y0, clip.y1);
+  y1 = std::clamp(y1, clip.y0, clip.y1);
   glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 }
 
 void WebGlRenderer::Clear(Color color) {
+  if (onlyChanges_) {
+    const Rgba8 c = ToRgba8(color);
+    if (!(c == clearColor_)) redrawAll_ = true;
+    clearColor_ = c;
+    return;
+  }
   if (lost_) return;
   emscripten_webgl_make_context_current(EMSCRIPTEN_WEBGL_CONTEXT_HANDLE(context_));
   glDisable(GL_SCISSOR_TEST);
@@ -366,15 +390,202 @@ unsigned WebGlRenderer::GpuTexture(const Texture* texture) {
   return e.texture;
 }
 
+namespace {
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+  h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h *= 0xff51afd7ed558ccdull;
+  return h ^ (h >> 33);
+}
+
+uint64_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Everything an item draws with.
+uint64_t HashOf(const DrawItem& item) {
+  uint64_t h = Mix(uint64_t(item.kind), uint64_t(item.color.r) | uint64_t(item.color.g) << 8 |
+                                            uint64_t(item.color.b) << 16 | uint64_t(item.color.a) << 24);
+  if (item.kind == DrawItem::Kind::Clear) {
+    for (float f : {item.viewport.x, item.viewport.y, item.viewport.width, item.viewport.height}) h = Mix(h, Bits(f));
+    return h;
+  }
+  h = Mix(h, item.texture ? item.texture->id() : 0);
+  h = Mix(h, item.texture ? item.texture->version() : 0);
+  for (const DrawVertex& v : item.v) h = Mix(Mix(h, Bits(v.x) << 32 | Bits(v.y)), Bits(v.u) << 32 | Bits(v.v));
+  return h;
+}
+
+}  // namespace
+
 void WebGlRenderer::Draw(const DrawList& list) {
   lastDrawCalls_ = 0;
   if (lost_ || !program_) return;
+  if (!onlyChanges_) {
+    BindState();
+    DrawItems(list, AreaBox(), true);
+    return;
+  }
+  if (!FindChanges(list)) {
+    ++skippedFrames_;
+    return;
+  }
   BindState();
+  lastDrawnPixels_ = 0;
+  for (const Box& b : damage_) {
+    const bool whole = b.x0 == 0 && b.y0 == 0 && b.x1 == canvasWidth_ && b.y1 == canvasHeight_;
+    glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    if (whole) {  // the bars too
+      glClearColor(0, 0, 0, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    const Box clip{std::max(b.x0, areaX_), std::max(b.y0, areaY_), std::min(b.x1, areaX_ + areaW_),
+                   std::min(b.y1, areaY_ + areaH_)};
+    if (clip.empty()) continue;
+    glScissor(clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0);
+    const Rgba8 c = clearColor_;
+    glClearColor(float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    DrawItems(list, clip, whole);
+    lastDrawnPixels_ += b.area();
+  }
+  lastFrameDrawCalls_ = lastDrawCalls_;
+}
+
+// Works out this frame's boxes to draw again (damage_, the whole canvas
+// when all is to be drawn); false when nothing changed.
+bool WebGlRenderer::FindChanges(const DrawList& list) {
+  const auto& items = list.items();
+  const float sx = float(areaW_) / float(width_), sy = float(areaH_) / float(height_);
+  current_.resize(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& item = items[i];
+    Seen& seen = current_[i];
+    seen.hash = HashOf(item);
+    float x0, y0, x1, y1;
+    if (item.kind == DrawItem::Kind::Clear) {
+      x0 = item.viewport.x, y0 = item.viewport.y;
+      x1 = item.viewport.x + item.viewport.width, y1 = item.viewport.y + item.viewport.height;
+    } else {
+      x0 = x1 = item.v[0].x, y0 = y1 = item.v[0].y;
+      for (const DrawVertex& v : item.v) x0 = std::min(x0, v.x), x1 = std::max(x1, v.x), y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+      // Still shown, though not drawn again: its GPU copy stays.
+      if (item.texture)
+        if (auto it = gpu_.find(item.texture->id()); it != gpu_.end()) it->second.lastUsed = frame_;
+    }
+    // A pixel's margin about what the quad may touch.
+    auto at = [](float v, float scale, int origin, int lo, int hi, bool up) {
+      const float p = float(origin) + v * scale;
+      const float r = up ? std::ceil(p) + 1 : std::floor(p) - 1;
+      return int(std::clamp(r, float(lo), float(hi)));
+    };
+    seen.box = {at(x0, sx, areaX_, areaX_, areaX_ + areaW_, false), at(y0, sy, areaY_, areaY_, areaY_ + areaH_, false),
+                at(x1, sx, areaX_, areaX_, areaX_ + areaW_, true), at(y1, sy, areaY_, areaY_, areaY_ + areaH_, true)};
+  }
+
+  damage_.clear();
+  bool all = redrawAll_;
+  if (!all) {
+    // Matched by hash, as many of each as both frames have.
+    auto match = [&](const std::vector<Seen>& from, const std::vector<Seen>& in, std::vector<const Seen*>& matched) {
+      counts_.clear();
+      for (const Seen& s : in) ++counts_[s.hash];
+      matched.clear();
+      for (const Seen& s : from) {
+        auto it = counts_.find(s.hash);
+        if (it != counts_.end() && it->second > 0) {
+          --it->second;
+          matched.push_back(&s);
+        } else if (!s.box.empty()) {
+          damage_.push_back(s.box);
+        }
+      }
+    };
+    match(previous_, current_, matchedBefore_);
+    match(current_, previous_, matchedNow_);
+    // Matched items in another order (a figure picked up comes last): those
+    // between the longest common start and end are drawn again too.
+    const size_t n = matchedBefore_.size();
+    size_t head = 0, tail = 0;
+    while (head < n && matchedBefore_[head]->hash == matchedNow_[head]->hash) ++head;
+    while (tail < n - head && matchedBefore_[n - 1 - tail]->hash == matchedNow_[n - 1 - tail]->hash) ++tail;
+    for (size_t i = head; i < n - tail; ++i)
+      for (const Seen* s : {matchedBefore_[i], matchedNow_[i]})
+        if (!s->box.empty()) damage_.push_back(s->box);
+  }
+  previous_.swap(current_);
+  redrawAll_ = false;
+  if (all) {
+    damage_.assign(1, Box{0, 0, canvasWidth_, canvasHeight_});
+    return true;
+  }
+  if (damage_.empty()) return false;
+
+  // The boxes on a grid of tiles, the tiles they touch gathered into
+  // rectangles (runs of a row, grown down while the next row has the same
+  // run); coarser tiles while there are too many; most of the area drawn
+  // is the area drawn whole.
+  const Box area = AreaBox();
+  const int64_t areaPixels = area.area();
+  for (int tile = kTilePixels;; tile *= 2) {
+    const int cols = (area.x1 - area.x0 + tile - 1) / tile, rows = (area.y1 - area.y0 + tile - 1) / tile;
+    tiles_.assign(size_t(cols) * size_t(rows), 0);
+    for (const Box& b : damage_) {
+      const int c0 = std::max(0, (b.x0 - area.x0) / tile), c1 = std::min(cols - 1, (b.x1 - 1 - area.x0) / tile);
+      const int r0 = std::max(0, (b.y0 - area.y0) / tile), r1 = std::min(rows - 1, (b.y1 - 1 - area.y0) / tile);
+      for (int r = r0; r <= r1; ++r) std::fill_n(tiles_.begin() + ptrdiff_t(r) * cols + c0, std::max(0, c1 - c0 + 1), 1);
+    }
+    rects_.clear();
+    active_.clear();  // rects that reach the row above, left to right
+    for (int r = 0; r < rows; ++r) {
+      next_.clear();
+      size_t a = 0;
+      for (int c = 0; c < cols;) {
+        if (!tiles_[size_t(r) * cols + c]) {
+          ++c;
+          continue;
+        }
+        int end = c;
+        while (end < cols && tiles_[size_t(r) * cols + end]) ++end;
+        const int x0 = area.x0 + c * tile, x1 = std::min(area.x1, area.x0 + end * tile);
+        const int y1 = std::min(area.y1, area.y0 + (r + 1) * tile);
+        while (a < active_.size() && rects_[active_[a]].x1 <= x0) ++a;
+        if (a < active_.size() && rects_[active_[a]].x0 == x0 && rects_[active_[a]].x1 == x1) {
+          rects_[active_[a]].y1 = y1;
+          next_.push_back(active_[a]);
+        } else {
+          next_.push_back(rects_.size());
+          rects_.push_back({x0, area.y0 + r * tile, x1, y1});
+        }
+        c = end;
+      }
+      active_.swap(next_);
+    }
+    if (rects_.size() <= kMaxRects || tile >= std::max(area.x1 - area.x0, area.y1 - area.y0)) break;
+  }
+  int64_t drawn = 0;
+  for (const Box& b : rects_) drawn += b.area();
+  if (drawn * 10 > areaPixels * 7) damage_.assign(1, area);
+  else damage_.swap(rects_);
+  return true;
+}
+
+// Gathers the list's items (all, or those over the clip) into commands and
+// runs them scissored to the clip.
+void WebGlRenderer::DrawItems(const DrawList& list, const Box& clip, bool all) {
   vertices_.clear();
   commands_.clear();
   const Texture* last = nullptr;
   unsigned lastName = white_;
-  for (const DrawItem& item : list.items()) {
+  const auto& items = list.items();
+  for (size_t i = 0; i < items.size(); ++i) {
+    const DrawItem& item = items[i];
+    if (!all) {
+      const Box& b = previous_[i].box;  // this frame's, after FindChanges
+      if (b.x1 <= clip.x0 || b.x0 >= clip.x1 || b.y1 <= clip.y0 || b.y0 >= clip.y1) continue;
+    }
     if (item.kind == DrawItem::Kind::Clear) {
       Command& c = commands_.emplace_back();
       c.kind = Command::Kind::Clear;
@@ -396,22 +607,23 @@ void WebGlRenderer::Draw(const DrawList& list) {
     }
     ++commands_.back().quads;
     for (const DrawVertex& v : item.v) vertices_.push_back({v.x, v.y, v.u, v.v, item.color});
-    if (quad + 1 == kMaxQuads) Execute();
+    if (quad + 1 == kMaxQuads) Execute(clip);
   }
-  Execute();
+  Execute(clip);
 }
 
 // Uploads the gathered vertices and runs the commands in order.
-void WebGlRenderer::Execute() {
+void WebGlRenderer::Execute(const Box& clip) {
+  glScissor(clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0);
   if (!vertices_.empty())
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices_.size() * sizeof(Vertex)), vertices_.data(), GL_STREAM_DRAW);
   for (const Command& c : commands_) {
     if (c.kind == Command::Kind::Clear) {
-      ScissorDevice(c.viewport);
+      ScissorDevice(c.viewport, clip);
       glClearColor(float(c.color.r) / 255.0f, float(c.color.g) / 255.0f, float(c.color.b) / 255.0f,
                    float(c.color.a) / 255.0f);
       glClear(GL_COLOR_BUFFER_BIT);
-      glScissor(areaX_, areaY_, areaW_, areaH_);
+      glScissor(clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0);
     } else {
       glBindTexture(GL_TEXTURE_2D, c.texture);
       glDrawElements(GL_TRIANGLES, GLsizei(c.quads * 6), GL_UNSIGNED_SHORT,

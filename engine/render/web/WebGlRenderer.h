@@ -7,6 +7,8 @@
 // added over), filtering linear, edges clamped, no mipmaps. Coordinates are
 // device screen pixels with the origin bottom-left; the drawing area sits in
 // the canvas centred and scaled (the rest black), as in the desktop window.
+// The canvas keeps its pixels between frames (preserveDrawingBuffer), so
+// that a frame may draw only what changed (SetDrawOnlyChanges).
 // GPU copies of textures are keyed by id, refreshed by version and dropped
 // after Renderer::kKeepFrames frames unused. When the browser takes the
 // context away nothing is drawn; when it gives it back every texture is
@@ -47,16 +49,25 @@ public:
   float offsetX() const { return offsetX_; }
   float offsetY() const { return offsetY_; }
 
-  // Clear fills the drawing area (the bars around it black); the page shows
+  // Draws only what changed since the last frame (the page's frames do):
+  // a list like the last one draws nothing at all, so the page has no new
+  // frame to show; otherwise only rectangles about what moved, came, went,
+  // changed or changed places are drawn again (at most kMaxRects, gathered
+  // on a grid of kTilePixels), over the pixels the canvas kept. Turning it on
+  // or off, a new placement or a context given back draws the next frame
+  // whole. The pixels are those of a whole frame.
+  void SetDrawOnlyChanges(bool on);
+  bool drawsOnlyChanges() const { return onlyChanges_; }
+
+  // Clear fills the drawing area (the bars around it black); drawing only
+  // changes, it sets the colour the next Draw starts from. The page shows
   // the canvas by itself when the frame's task ends, so Present does nothing.
   void Clear(Color color) override;
   void Draw(const DrawList& list) override;
   void Present() override {}
   void EndFrame() override;
 
-  // The drawn pixels, valid until the browser shows the frame (read them in
-  // the same task as the Draw); the drawing area is read at the canvas's
-  // pixel size.
+  // The drawn pixels; the drawing area is read at the canvas's pixel size.
   Rgba8 ReadPixel(int x, int y) const override;
   std::shared_ptr<Texture> ReadPixels() const override;
   // One pixel of the whole canvas (the bars included), x and y in canvas
@@ -67,6 +78,11 @@ public:
 
   // Draw calls made by the last Draw (batches of quads and clears).
   int lastDrawCalls() const override { return lastDrawCalls_; }
+  // Drawing only changes: the canvas pixels and the draw calls of the last
+  // Draw that drew anything, and the Draws that drew nothing.
+  int64_t lastDrawnPixels() const { return lastDrawnPixels_; }
+  int lastFrameDrawCalls() const { return lastFrameDrawCalls_; }
+  long skippedFrames() const { return skippedFrames_; }
   size_t gpuTextureCount() const override { return gpu_.size(); }
   // The largest texture side the context takes.
   int maxTextureSize() const { return maxTextureSize_; }
@@ -84,10 +100,17 @@ private:
   void ReleaseResources();
   unsigned GpuTexture(const Texture* texture);
   void Upload(unsigned name, const Bitmap& image);
-  void CloseBatch();
-  void Execute();
+  struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // GL pixels of the canvas, origin bottom-left, x1 and y1 past the end
+    int64_t area() const { return int64_t(x1 - x0) * (y1 - y0); }
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+  };
+  void DrawItems(const DrawList& list, const Box& clip, bool all);
+  bool FindChanges(const DrawList& list);
+  void Execute(const Box& clip);
   void BindState();
-  void ScissorDevice(const Rect& r);
+  void ScissorDevice(const Rect& r, const Box& clip);
+  Box AreaBox() const { return {areaX_, areaY_, areaX_ + areaW_, areaY_ + areaH_}; }
 
   struct Vertex {
     float x, y, u, v;
@@ -126,6 +149,27 @@ private:
   std::vector<Command> commands_;
   long frame_ = 0;
   int lastDrawCalls_ = 0;
+
+  // Drawing only changes: what each item of the last list was (a hash of
+  // all it draws with and its box), the boxes to draw again this frame.
+  struct Seen {
+    uint64_t hash = 0;
+    Box box;
+  };
+  bool onlyChanges_ = false;
+  bool redrawAll_ = true;
+  Rgba8 clearColor_{0, 0, 0, 255};
+  std::vector<Seen> previous_, current_;
+  static constexpr int kTilePixels = 24;  // canvas pixels
+  static constexpr size_t kMaxRects = 24;
+  std::vector<Box> damage_, rects_;
+  std::vector<uint8_t> tiles_;
+  std::vector<size_t> active_, next_;
+  std::unordered_map<uint64_t, int> counts_;
+  std::vector<const Seen*> matchedBefore_, matchedNow_;
+  int64_t lastDrawnPixels_ = 0;
+  int lastFrameDrawCalls_ = 0;
+  long skippedFrames_ = 0;
 
   int canvasWidth_ = 1, canvasHeight_ = 1;
   float scale_ = 1, offsetX_ = 0, offsetY_ = 0;

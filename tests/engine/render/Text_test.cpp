@@ -93,6 +93,39 @@ TEST(TextCache, SameRequestReusesThePictureUntilUnused) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+TEST(TextCache, ALabelWhoseSizeIsAnimatedKeepsTheCacheWithinItsBudget) {
+  // A label growing in: a new picture every frame, each of some hundreds of
+  // kilobytes; the cache keeps the latest and drops the oldest past the budget.
+  TextCache cache;
+  TextStyle style{nullptr, 120, 0, engine::TextAlign::Center};
+  size_t made = 0;
+  std::shared_ptr<engine::Texture> latest;
+  for (int frame = 0; frame < 40; ++frame, ++style.pixelSize) {
+    latest = cache.Render("Drag each vehicle", style);
+    ASSERT_TRUE(latest);
+    made += size_t(latest->width()) * size_t(latest->height()) * 4;
+    cache.EndFrame();
+    EXPECT_LE(cache.bytes(), TextCache::kBudgetBytes) << "frame " << frame;
+  }
+  EXPECT_GT(made, 2 * TextCache::kBudgetBytes) << "the frames made more than the budget holds";
+  --style.pixelSize;  // the size of the last frame
+  EXPECT_EQ(cache.Render("Drag each vehicle", style).get(), latest.get()) << "the newest picture stays";
+}
+
+TEST(TextCache, ATextsDroppedPixelsAreRenderedAgainTheSame) {
+  // A window renderer keeps its own smaller copy and drops the text's pixels.
+  TextCache cache;
+  auto text = cache.Render("Vehicle Puzzle\nのりもの", {nullptr, 40, 300, engine::TextAlign::Center, 70});
+  ASSERT_TRUE(text);
+  const engine::Bitmap before = text->bitmap();
+  ASSERT_TRUE(text->Purge());
+  EXPECT_FALSE(text->resident());
+  const engine::Bitmap& after = text->bitmap();
+  ASSERT_EQ(after.width, before.width);
+  ASSERT_EQ(after.height, before.height);
+  EXPECT_TRUE(after.pixels == before.pixels);
+}
+
 TEST(TextCache, LinesPastTheHeightAskedForAreLeftOutWholeAndQuietly) {
   TextCache cache;
   const TextStyle free{nullptr, 24, 120, engine::TextAlign::Left};

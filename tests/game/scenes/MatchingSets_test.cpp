@@ -63,7 +63,6 @@ TEST_F(FigureArtTest, APurgeDropsEveryMadePictureAndTheyComeBackTheSame) {
   const engine::Texture& figure = *art.figure->texture();
   const engine::Texture& silhouette = *art.silhouette->texture();
   const engine::Rgba8 shadowed = figure.GetPixel(40, 40), dark = silhouette.GetPixel(40, 40);
-  EXPECT_TRUE(art.plain->texture()->resident()) << "the figure is made from the plain picture";
   EXPECT_GT(matching_scene::PurgeFigurePixels(world), size_t(80 * 80 * 4 * 2));
   for (auto* s : {&art.plain, &art.figure, &art.silhouette, &art.emboss})
     EXPECT_FALSE((*s)->texture()->resident()) << (*s)->texture()->name();
