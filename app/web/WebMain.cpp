@@ -15,19 +15,25 @@
 #include "engine/base/Log.h"
 #include "engine/base/web/BrowserStorage.h"
 #include "engine/core/World.h"
+#include "engine/render/TextureCache.h"
 #include "engine/render/web/BrowserPictures.h"
 #include "engine/render/web/BrowserText.h"
 #include "game/core/web/BrowserSoundLoading.h"
+#include "engine/ui/RenderSystem.h"
 #include "game/scenes/Game.h"
 
 #include <emscripten.h>
+#include <emscripten/heap.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string_view>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +75,12 @@ EM_JS(void, pondra_console_line, (int level, const char* text, int size), {
   else console.info(line);
 });
 
+// A performance mark "pondra:NAME" on the page's timeline, where the page's
+// start is profiled.
+EM_JS(void, pondra_mark, (const char* name), {
+  if (typeof performance !== "undefined" && performance.mark) performance.mark("pondra:" + UTF8ToString(name));
+});
+
 EM_JS(void, pondra_page_ready, (), {
   Module.pondraReady = true;
   if (Module.onPondraReady) Module.onPondraReady();
@@ -86,6 +98,26 @@ void LogToConsole() {
     pondra_console_line(rank, line.data(), int(line.size()));
   });
 }
+
+// The pictures the title and the loading layer draw: every picture but the
+// vehicles', the driving scene's scenery and the other scenes' backgrounds,
+// which are decoded once the title shows (the scenes that draw them wait
+// for them, engine::PicturesDecoded).
+bool LaterPicture(const std::filesystem::path& file) {
+  const std::string path = file.generic_string();
+  const std::string name = file.filename().string();
+  const std::string assets = std::string(kAssetsDir) + "/";
+  return path.starts_with(assets + "figures/") || path.starts_with(assets + "driving/") ||
+         (path.starts_with(assets + "bg/") && !name.starts_with("title_") && !name.starts_with("loading_"));
+}
+
+std::vector<std::filesystem::path> PicturesWhere(bool later) {
+  std::vector<std::filesystem::path> files = engine::BrowserPictures::PictureFilesUnder({kAssetsDir});
+  std::erase_if(files, [later](const auto& file) { return LaterPicture(file) != later; });
+  return files;
+}
+std::vector<std::filesystem::path> TitlePictures() { return PicturesWhere(false); }
+std::vector<std::filesystem::path> LaterPictures() { return PicturesWhere(true); }
 
 std::unique_ptr<engine::World> world;
 std::unique_ptr<engine::WebBackend> backend;
@@ -116,6 +148,7 @@ engine::WorldConfig Configure() {
 }
 
 void Start() {
+  pondra_mark("start");
   world = std::make_unique<engine::World>(Configure());
   engine::World& w = *world;
   w.MakeCurrent();
@@ -125,6 +158,7 @@ void Start() {
   Kavuri::Pondra::RegisterGame(w);
   Kavuri::Pondra::LaunchGame(w, {});
   pondra_page_ready();
+  pondra_mark("launched");
   engine::WebBackend::RunOnAnimationFrames([] {
     if (!backend->PumpEvents(*world)) return false;
     const double begin = emscripten_get_now();
@@ -137,6 +171,8 @@ void Start() {
     if (!titleDrawn && world->GetSceneByName("Title")) {
       titleDrawn = true;
       pondra_mark_title_frame();
+      pondra_mark("title");
+      engine::BrowserPictures::Preload(LaterPictures(), [](int) { pondra_mark("later-pictures"); });
     }
     return !world->quitRequested();
   });
@@ -152,22 +188,55 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pondra_probe() {
   return answer.c_str();
 }
 
+// Where the WebAssembly memory goes (JSON, bytes): the heap's size, what the
+// allocator has taken from it and holds live, and the pictures' and texts'
+// pixels held by their caches.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pondra_memory() {
+  static std::string answer;
+  const struct mallinfo info = mallinfo();
+  nlohmann::json out = {{"heap", emscripten_get_heap_size()},
+                        {"arena", size_t(info.arena)},
+                        {"live", size_t(info.uordblks)},
+                        {"free", size_t(info.fordblks)}};
+  if (world) {
+    if (auto* pictures = world->Get<engine::TextureCache>())
+      out["pictures"] = {{"count", pictures->size()}, {"bytes", pictures->residentBytes()}};
+    const engine::TextCache& texts = engine::RenderSystem::Of(*world).texts();
+    out["texts"] = {{"count", texts.size()}, {"bytes", texts.bytes()}};
+  }
+  answer = out.dump();
+  return answer.c_str();
+}
+
 int main() {
+  pondra_mark("main");
   LogToConsole();
   // The player's data first, then what the first frames need, side by side:
-  // the fonts, the pictures decoded by the browser and the effects (the
+  // the effects, the fonts and the pictures decoded by the browser (the
   // music follows while the title shows, the title's own first).
   engine::BrowserStorage::Mount(kDataDir, [] {
+    pondra_mark("storage");
     auto waiting = std::make_shared<int>(3);
     auto oneDone = [waiting] {
       if (--*waiting == 0) Start();
     };
-    engine::BrowserText::LoadFonts([oneDone](int) { oneDone(); });
-    engine::BrowserPictures::Preload(engine::BrowserPictures::PictureFilesUnder({kAssetsDir}),
-                                     [oneDone](int) { oneDone(); });
+    // The sounds' requests first: the pictures' decoding (most of it begun
+    // by the page before the program ran) keeps the page's thread busy.
     Kavuri::Pondra::LoadBrowserSounds("sounds", std::string(kAssetsDir) + "/sounds",
-                                      [oneDone](const auto&) { oneDone(); }, {},
+                                      [oneDone](const auto&) {
+                                        pondra_mark("effects");
+                                        oneDone();
+                                      },
+                                      {},
                                       Kavuri::Pondra::TitleMusic::AfterReady);
+    engine::BrowserText::LoadFonts([oneDone](int) {
+      pondra_mark("fonts");
+      oneDone();
+    });
+    engine::BrowserPictures::Preload(TitlePictures(), [oneDone](int) {
+      pondra_mark("pictures");
+      oneDone();
+    });
   });
   return 0;  // the browser's event loop runs on
 }

@@ -139,6 +139,8 @@ SDL_Surface* LoadSurface(const std::filesystem::path& file, int width, int heigh
 }
 }  // namespace
 
+bool PicturesDecoded() { return true; }
+
 std::string PictureRasteriser() {
   const SDL_version* v = IMG_Linked_Version();
   return "SDL2_image " + std::to_string(v->major) + "." + std::to_string(v->minor) + "." + std::to_string(v->patch);

@@ -40,6 +40,12 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
                                              std::string* error = nullptr, bool prefetch = false,
                                              float prefetchScale = 1);
 
+// Whether every picture file the platform decodes ahead of drawing is
+// decoded (the browser's page decodes its files before they are drawn, some
+// while the game already runs: a scene that draws them waits for this);
+// always true where files are read when drawn.
+bool PicturesDecoded();
+
 // The pictures loaded so far, shared by everything that draws them.
 class TextureCache {
 public:
@@ -55,6 +61,14 @@ public:
                                      int width = 0, int height = 0);
   void Clear() { textures_.clear(); }
   size_t size() const { return textures_.size(); }
+  // The bytes of pixels the cached pictures hold in memory now (those made
+  // and not purged).
+  size_t residentBytes() const;
+  // Drops the pixels of every cached picture that can be made again (made
+  // when first drawn and not edited since; see Texture::Purge): renderers
+  // draw from their own copies, and a picture read again is made anew.
+  // Returns the bytes freed.
+  size_t PurgePixels();
 
   // SVG pictures whose size the file tells are made when first drawn (on by
   // default: a headless run that saves no frame rasterises none), and, with

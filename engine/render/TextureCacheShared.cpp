@@ -92,6 +92,23 @@ std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, 
   return texture;
 }
 
+size_t TextureCache::residentBytes() const {
+  size_t bytes = 0;
+  for (const auto& [key, texture] : textures_)
+    if (texture && texture->resident()) bytes += texture->bitmap().pixels.size() * sizeof(Rgba8);
+  return bytes;
+}
+
+size_t TextureCache::PurgePixels() {
+  size_t freed = 0;
+  for (const auto& [key, texture] : textures_) {
+    if (!texture || !texture->resident()) continue;
+    const size_t bytes = texture->bitmap().pixels.size() * sizeof(Rgba8);
+    if (texture->Purge()) freed += bytes;
+  }
+  return freed;
+}
+
 std::shared_ptr<Sprite> TextureCache::LoadSprite(const std::string& path, float pixelsPerUnit, Vec2 pivot, int width,
                                                  int height) {
   return Sprite::Create(Load(path, width, height), pixelsPerUnit, pivot);

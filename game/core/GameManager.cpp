@@ -3,6 +3,7 @@
 #include "game/core/GameManager.h"
 
 #include "engine/base/Log.h"
+#include "engine/render/TextureCache.h"
 #include "engine/tween/Tween.h"
 #include "engine/world2d/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -118,9 +119,17 @@ Task GameManager::LoadSceneTask() {
   TitleStart();
 }
 
+namespace {
+// Whether the pictures still being decoded (a page decodes the later scenes'
+// pictures while the title shows) are in; the scenes that draw them wait
+// for it behind the loading layer.
+bool PicturesIn() { return engine::PicturesDecoded(); }
+}  // namespace
+
 Task GameManager::GoToMatchingTask() {
   if (auto* loading = LoadingLayer()) loading->Show();
   co_await world().UnloadSceneAsync("Title");
+  if (!PicturesIn()) co_await engine::WaitUntil{PicturesIn};
   co_await world().LoadSceneAsync("Matching");
   co_await OfferAd(Transition::ToMatching);
 }
@@ -128,6 +137,7 @@ Task GameManager::GoToMatchingTask() {
 Task GameManager::GoToDrivingTask() {
   if (auto* loading = LoadingLayer()) loading->Show();
   co_await world().UnloadSceneAsync("Matching");
+  if (!PicturesIn()) co_await engine::WaitUntil{PicturesIn};
   co_await world().LoadSceneAsync("Driving");
   co_await OfferAd(Transition::ToDriving);
 }

@@ -1,8 +1,10 @@
 #include "game/scenes/Game.h"
 
+#include "engine/render/TextureCache.h"
 #include "game/ads/GoogleMobileAdsClient.h"
 #include "game/ads/GoogleMobileAdsManager.h"
 #include "game/ads/RuntimeInitializer.h"
+#include "game/scenes/MatchingSets.h"
 #include "game/services/RuntimeInitializer.h"
 #include "game/services/ServiceTemplates.h"
 
@@ -21,6 +23,15 @@ void RegisterGame(engine::World& world) {
   world.RegisterScene("Title", BuildTitleScene);
   world.RegisterScene("Matching", BuildMatchingScene);
   world.RegisterScene("Driving", BuildDrivingScene);
+  // A scene gone, the pictures' pixels go too: the renderer draws from its
+  // own copies, and what the next scene reads is made again. Memory then
+  // holds one scene's pictures at a time, not every picture ever shown
+  // (the browser's heap never gives memory back).
+  world.sceneEvents.Add([&world](engine::Scene*, bool loaded) {
+    if (loaded) return;
+    if (auto* pictures = world.Get<engine::TextureCache>()) pictures->PurgePixels();
+    matching_scene::PurgeFigurePixels(world);
+  });
 }
 
 void LaunchGame(engine::World& world, const LaunchOptions& options) {

@@ -182,6 +182,21 @@ private:
     return t;
   }
 
+public:
+  size_t PurgePixels() {
+    size_t freed = 0;
+    for (auto& [key, slot] : entries_) {
+      if (!slot) continue;
+      for (const auto* texture : {&slot->plain, &slot->figure, &slot->silhouette, &slot->emboss}) {
+        if (!*texture || !(*texture)->resident()) continue;
+        const size_t bytes = (*texture)->bitmap().pixels.size() * sizeof(engine::Rgba8);
+        if ((*texture)->Purge()) freed += bytes;
+      }
+    }
+    return freed;
+  }
+
+private:
   std::map<std::pair<int, int>, std::optional<FigureTextures>> entries_;
 };
 }  // namespace
@@ -203,6 +218,11 @@ FigureArt MakeArt(const FigureTextures* t, float pieceUnits) {
   return art;
 }
 }  // namespace
+
+size_t PurgeFigurePixels(engine::World& world) {
+  auto* cache = world.Get<FigureArtCache>();
+  return cache ? cache->PurgePixels() : 0;
+}
 
 FigureArt LoadFigureArt(engine::World& world, int carId, int pixels, float pieceUnits) {
   auto* cache = world.Get<FigureArtCache>();

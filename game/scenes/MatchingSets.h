@@ -59,6 +59,9 @@ struct FigureArt {
 FigureArt LoadFigureArt(engine::World& world, int carId, int pixels, float pieceUnits);
 // The same without a world's cache: made afresh on every call.
 FigureArt LoadFigureArt(const engine::Assets& assets, int carId, int pixels, float pieceUnits);
+// Drops the pixels of the world's figure pictures (they are made again
+// when next drawn or read); returns the bytes freed.
+size_t PurgeFigurePixels(engine::World& world);
 
 // A piece named "car_<id>": MatchingItem, Draggable, ShapeSnapTarget, a box
 // collider and a sorting group, with the children fig (and its flash),

@@ -5,6 +5,8 @@
 // confirm dialog). Prints one JSON line: the first title frame (ms after the
 // page's start), the animation-frame intervals over the first round (median
 // and 95th percentile, ms), the WebAssembly memory (bytes) after each loop,
+// where the heap goes at the title and after each loop (the allocator's
+// live and free bytes, the picture and text caches' pixels),
 // and the bytes of every file the page loaded, as the server sent them
 // (gzip-compressed), then "measured"; exits 1 when the page failed.
 // Usage: node web/test/measure.mjs BUILD_DIR RATIO LOOPS
@@ -54,6 +56,8 @@ async function measure(base) {
   const finger = await touchScreen(context, page);
   const wait = (ms) => page.waitForTimeout(ms);
   const wasmBytes = () => page.evaluate(() => window.pondraWasmMemory ? window.pondraWasmMemory.buffer.byteLength : NaN);
+  // (null from a build that cannot tell)
+  const heapDetail = () => page.evaluate(() => Module._pondra_memory ? JSON.parse(Module.ccall("pondra_memory", "string", [], [])) : null);
   const lineCount = async () => (await trace(page)).length;
   const has = async (test, from) => (await trace(page)).slice(from).some(test);
 
@@ -134,6 +138,7 @@ async function measure(base) {
   await wait(2500);  // the title's entrance
   let raf = [];
   const memory = [];
+  const heap = [await heapDetail()];
   for (let loop = 1; loop <= loops; loop++) {
     let from = await lineCount();
     await startRound(from);
@@ -147,8 +152,12 @@ async function measure(base) {
     await playRound(from);
     if (loop === 1) raf = await page.evaluate(() => window.pondraRaf.slice(1).map((t, i) => t - window.pondraRaf[i]));
     await waitFor(sceneLoaded("Driving"), "the driving scene", from);
-    for (const start = Date.now(); !((await probe()).cars || []).length; await wait(200))
+    // (an advert may show over the scene first: closed meanwhile)
+    for (const start = Date.now(); ; await wait(200)) {
+      const p = await probe();
+      if (!(await handleAd(p)) && (p.cars || []).length) break;
       if (Date.now() - start > kPatienceMs) throw new Error("no car in the driving scene");
+    }
     await wait(1500);
     from = await lineCount();
     await pressButton("BackButton");
@@ -157,11 +166,13 @@ async function measure(base) {
     await waitFor((l) => l.ev === "sound" && l.op === "bgm_play" && l.id === "title", "the title's music again", from);
     await wait(1500);
     memory.push(await wasmBytes());
-    console.error(`measure: loop ${loop} done, ${(await trace(page)).length} trace lines`);
+    heap.push(await heapDetail());
+    console.error(`measure: loop ${loop} done, ${(await trace(page)).length} trace lines; WebAssembly memory ` +
+                  `${memory[loop - 1]} bytes; heap ${JSON.stringify(heap[loop])}`);
   }
   await closePage(context);
   if (errors.length) throw new Error(`script errors on the page: ${errors.join("; ")}`);
-  return { ratio, loops, titleMs, raf: { median: median(raf), p95: percentile(raf, 0.95), n: raf.length }, memory, files };
+  return { ratio, loops, titleMs, raf: { median: median(raf), p95: percentile(raf, 0.95), n: raf.length }, memory, heap, files };
 }
 
 await runTests(buildDir, async (base) => console.log(JSON.stringify(await measure(base))), "measured");

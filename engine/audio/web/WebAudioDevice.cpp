@@ -20,8 +20,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* pondra_audio_pull(int frames) {
 EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
   var Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return 0;
-  var ctx;
-  try { ctx = new Context({sampleRate: sampleRate}); } catch (e) { ctx = new Context(); }
+  var ctx = Module.pondraAudioContext;  // made by the page while the program loaded (web/page_start.js)
+  Module.pondraAudioContext = null;
+  if (ctx && (ctx.sampleRate !== sampleRate || ctx.state === "closed")) { if (ctx.state !== "closed") ctx.close(); ctx = null; }
+  if (!ctx) { try { ctx = new Context({sampleRate: sampleRate}); } catch (e) { ctx = new Context(); } }
   var size = 256;
   while (size < bufferFrames && size < 16384) size *= 2;
   var node = ctx.createScriptProcessor(size, 0, 2);

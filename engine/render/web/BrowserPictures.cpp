@@ -1,5 +1,6 @@
 // BrowserPictures: the decoded <img> elements live in the page
-// (Module.pondraPictures.images, keyed by path); one reusable canvas of the
+// (Module.pondraPictures.images, keyed by path, decoded by
+// web/page_start.js's Module.pondraDecodePictures); one reusable canvas of the
 // page draws them, and getImageData's bytes are copied straight into the
 // Bitmap's pixels.
 #include "engine/render/web/BrowserPictures.h"
@@ -20,33 +21,12 @@
 extern "C" EMSCRIPTEN_KEEPALIVE void pondra_pictures_settled();
 
 // clang-format off
-// Reads and decodes each path of the list (one a line) not seen before;
-// pondra_pictures_settled runs when the last decode ends. Returns the number
-// still decoding.
+// Reads and decodes each path of the list (one a line) not seen before
+// (web/page_start.js, which the page may have begun with before the program
+// ran); pondra_pictures_settled runs when the last decode ends. Returns the
+// number still decoding.
 EM_JS(int, pondra_pictures_preload, (const char* paths), {
-  var p = Module.pondraPictures = Module.pondraPictures || {images: {}, pending: 0, failures: []};
-  UTF8ToString(paths).split("\n").forEach(function(path) {
-    if (!path || p.images[path]) return;
-    var entry = p.images[path] = {image: null, error: ""};
-    p.pending++;
-    var finish = function(error) {
-      if (error) { entry.error = error; p.failures.push(path + ": " + error); }
-      if (--p.pending === 0) _pondra_pictures_settled();
-    };
-    var bytes;
-    try { bytes = FS.readFile(path); } catch (e) { Promise.resolve().then(function() { finish("cannot read the file"); }); return; }
-    var lower = path.toLowerCase();
-    var type = lower.endsWith(".svg") ? "image/svg+xml" : lower.endsWith(".png") ? "image/png" : "application/octet-stream";
-    // The blob stays while the page lives: an SVG picture is drawn anew at
-    // every size asked for.
-    var image = new Image();
-    image.src = URL.createObjectURL(new Blob([bytes], {type: type}));
-    image.decode().then(function() {
-      if (image.naturalWidth > 0 && image.naturalHeight > 0) { entry.image = image; finish(""); }
-      else finish("the picture has no size");
-    }, function() { finish("the browser cannot decode it"); });
-  });
-  return p.pending;
+  return Module.pondraDecodePictures(UTF8ToString(paths).split("\n"));
 });
 
 // The failures noted since the last call, one a line (malloc'd, null for none).

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+bool PicturesDecoded() { return BrowserPictures::Ready(); }
+
 // The browser's SVG renderer may place an edge's pixels otherwise than the
 // desktop's: no table of boxes here, every box is found from the pixels.
 std::string PictureRasteriser() { return {}; }

@@ -158,6 +158,26 @@ TEST_F(PictureFiles, DroppedPixelsOfADeferredPictureComeBackTheSameAndEditedOnes
 
 namespace {
 
+TEST_F(PictureFiles, ACachePurgeDropsThePixelsThatCanBeMadeAgainAndKeepsTheRest) {
+  engine::TextureCache cache;
+  auto deferred = cache.Load((dir / "bar.svg").string(), 50, 0);
+  auto edited = cache.Load((dir / "bar.svg").string(), 20, 0);
+  auto never = cache.Load((dir / "bar.svg").string(), 30, 0);
+  ASSERT_TRUE(deferred && edited && never);
+  const engine::Rgba8 blue = deferred->GetPixel(25, 75);
+  edited->SetPixel(0, 0, engine::Rgba8{1, 2, 3, 255});
+  EXPECT_EQ(cache.residentBytes(), (50 * 100 + 20 * 40) * sizeof(engine::Rgba8)) << "the unread one holds none";
+  EXPECT_EQ(cache.PurgePixels(), 50 * 100 * sizeof(engine::Rgba8));
+  EXPECT_FALSE(deferred->resident());
+  EXPECT_FALSE(never->resident());
+  EXPECT_EQ(edited->GetPixel(0, 0), (engine::Rgba8{1, 2, 3, 255})) << "an edited picture keeps its pixels";
+  EXPECT_EQ(cache.residentBytes(), 20 * 40 * sizeof(engine::Rgba8));
+  EXPECT_EQ(cache.Load((dir / "bar.svg").string(), 50, 0), deferred) << "the picture itself stays cached";
+  EXPECT_EQ(deferred->GetPixel(25, 75), blue) << "and is made again when read";
+  EXPECT_EQ(cache.PurgePixels(), 50 * 100 * sizeof(engine::Rgba8));
+  EXPECT_EQ(cache.PurgePixels(), 0u);
+}
+
 TEST_F(PictureFiles, PrefetchedPicturesReadBeforeDuringOrAfterTheirTurnAreTheSame) {
   // Far more pictures than rasterising threads, read at once in the reverse
   // order they were asked for: the last ones have not begun (made by the

@@ -58,4 +58,18 @@ TEST_F(FigureArtTest, AMissingFigureGivesNoPictures) {
   EXPECT_FALSE(art.plain);
 }
 
+TEST_F(FigureArtTest, APurgeDropsEveryMadePictureAndTheyComeBackTheSame) {
+  auto art = matching_scene::LoadFigureArt(world, 5, 80, 2.0f);
+  const engine::Texture& figure = *art.figure->texture();
+  const engine::Texture& silhouette = *art.silhouette->texture();
+  const engine::Rgba8 shadowed = figure.GetPixel(40, 40), dark = silhouette.GetPixel(40, 40);
+  EXPECT_GT(matching_scene::PurgeFigurePixels(world), size_t(80 * 80 * 4 * 2));
+  for (auto* s : {&art.plain, &art.figure, &art.silhouette, &art.emboss})
+    EXPECT_FALSE((*s)->texture()->resident()) << (*s)->texture()->name();
+  EXPECT_EQ(matching_scene::PurgeFigurePixels(world), 0u);
+  EXPECT_EQ(figure.GetPixel(40, 40), shadowed);
+  EXPECT_EQ(silhouette.GetPixel(40, 40), dark);
+}
+
 }  // namespace
+
