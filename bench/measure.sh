@@ -259,6 +259,8 @@ measure_headless() {
 measure_browser() {
   local web_a=$root/build-web web_b=${PONDRA_WEB_PROGRAM:-}
   scripts/web.sh build >&2
+  # The measuring script drives Chromium through the browser tests' package.
+  [ -d web/node_modules/playwright-core ] || (cd web && npm install --no-audit --no-fund >&2)
   local pair ratio p
   for pair in $(seq "$pairs"); do
     local loops=1
