@@ -15,8 +15,8 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 import assert from "node:assert/strict";
-import { animationFrames, ask, check, closePage, open, openPage, runTests, screenshot, startServer, touchScreen,
-         trace, until, waitForLine, waitFrames, webDir } from "./harness.mjs";
+import { animationFrames, ask, check, closePage, open, openPage, runTests, screenshot, slowPhone, startServer,
+         touchScreen, trace, until, waitForLine, waitFrames, webDir } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const shots = path.join(buildDir, "test-screens");
@@ -314,10 +314,7 @@ async function measureStart(base) {
     const { context, page } = await openPage(phone);
     const cdp = await context.newCDPSession(page);
     if (slow) {
-      await cdp.send("Network.enable");
-      await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150,
-        downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
-      await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+      await slowPhone(cdp, page);
     }
     await open(page, base + "index.html");
     await waitForTitle(page);

@@ -298,6 +298,17 @@ export async function animationFrames(page, count = 1) {
   for (let i = 0; i < count; i++) await ask(page, () => new Promise((r) => requestAnimationFrame(() => r())));
 }
 
+// Chromium made to load and run like a slow phone: 1.6 Mbit/s down and
+// 0.75 up, a 150 ms round trip, a 4x slower CPU (cdp: the page's session).
+export async function slowPhone(cdp, page) {
+  for (const [method, params] of [
+    ["Network.enable", {}],
+    ["Network.emulateNetworkConditions", { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8,
+                                           uploadThroughput: 0.75e6 / 8 }],
+    ["Emulation.setCPUThrottlingRate", { rate: 4 }],
+  ]) await whileProgressing(cdp.send(method, params), "slowing the page", page);
+}
+
 // One finger on the page's touch screen, in CSS pixels, through Chromium's
 // own input pipeline (the page sees real touch events). Each step waits for
 // an animation frame so that the game sees every move in a frame of its own.

@@ -5,7 +5,7 @@
 // marks ("pondra:..." performance marks) up to the title's first frame.
 // Usage: node web/test/startprofile.mjs BUILD_DIR [RATIO] [slow]
 import path from "node:path";
-import { ask, closePage, open, openPage, runTests, until } from "./harness.mjs";
+import { ask, closePage, open, openPage, runTests, slowPhone, until } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || "build-web");
 const ratio = Number(process.argv[3] || 3);
@@ -17,10 +17,7 @@ await runTests(buildDir, async (base) => {
                                              hasTouch: true, isMobile: true, locale: "ja-JP" });
   const cdp = await context.newCDPSession(page);
   if (slow) {
-    await cdp.send("Network.enable");
-    await cdp.send("Network.emulateNetworkConditions", { offline: false, latency: 150,
-      downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 });
-    await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    await slowPhone(cdp, page);
   }
   if (profile) {
     await cdp.send("Profiler.enable");
