@@ -326,10 +326,11 @@ export async function touchScreen(context, page) {
       await send("touchEnd", x, y);
       await frame();
     },
-    // Presses, travels in `steps` moves, rests a few frames with a small
-    // wobble (the dragged thing catches up with the finger), then lets go;
+    // Presses, travels in `steps` moves, rests with a small wobble until the
+    // dragged thing has caught up with the finger (it follows a little
+    // behind: at 60 frames a second 10 frames were too few), then lets go;
     // `midway` runs when the finger is half-way.
-    async drag(from, to, { steps = 24, rest = 10, midway } = {}) {
+    async drag(from, to, { steps = 24, rest = 40, midway } = {}) {
       await send("touchStart", from.x, from.y);
       await frame();
       for (let i = 1; i <= steps; i++) {

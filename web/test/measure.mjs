@@ -127,17 +127,15 @@ async function measure(base) {
       if (!items.length) { seenItemsAt = 0; await wait(200); continue; }
       if (!seenItemsAt) seenItemsAt = Date.now();
       if (Date.now() - seenItemsAt < 1600) { await wait(100); continue; }  // flying in
-      // The figure follows the finger a little behind it: the finger rests on
-      // the silhouette until it has caught up. One left just off its
-      // silhouette is carried away first, as a hand would: a move of a few
-      // pixels is no drag.
+      // One left just off its silhouette is carried away first, as a hand
+      // would: a move of a few pixels is no drag.
       const [item, target] = [items[0], items[0].target];
       if (Math.hypot(item.x - target.x, item.y - target.y) < 40) {
-        await finger.drag(item, { x: target.x, y: target.y + 120 }, { rest: 40 });
+        await finger.drag(item, { x: target.x, y: target.y + 120 });
         await wait(400);
         continue;
       }
-      await finger.drag(item, target, { rest: 40 });
+      await finger.drag(item, target);
       await wait(400);
     }
   };
