@@ -73,6 +73,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Switches the driving scene to the chase camera once its buttons are up.
+chase_script=$work/chase.txt
+printf 'wait 1\ntap-object CameraButton\n' >"$chase_script"
 
 pin=()
 [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
@@ -373,6 +376,10 @@ screens() {
       "$program" --headless --device "$device" --start-scene "$scene" --data-dir "$work/data-shot" \
         --screenshot "$dir/$device-$scene.png" --at "$at" --seconds "$at" >/dev/null 2>&1
     done
+    # The driving scene under the chase camera, which follows a car.
+    rm -rf "$work/data-shot"
+    "$program" --headless --device "$device" --start-scene Driving --script "$chase_script" --data-dir "$work/data-shot" \
+      --screenshot "$dir/$device-DrivingChase.png" --at 6 --seconds 6 >/dev/null 2>&1
   done
   echo "screenshots in $dir"
 }

@@ -81,6 +81,16 @@ public:
   // take no more than keptBytes (a loading screen's, shown at every change).
   void DropUndrawn(size_t keptBytes);
 
+  // Draws quads (four vertices each, drawn as the triangles a-b-c and a-c-d)
+  // on `surface`, the pixels `renderer` (SDL's software renderer) draws on,
+  // exactly as SDL_RenderGeometry would, within the renderer's clip: opaque
+  // colour when `texture` is null (the draw blend mode must be none), else
+  // a blended streaming texture. What SDL would draw otherwise (rectangles,
+  // corners far off) is handed to SDL. False, with nothing drawn, when the
+  // surface or the texture is not of a kind drawn here.
+  static bool DrawQuadsOn(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Texture* texture, const SDL_Vertex* vertices,
+                          int quads);
+
   static constexpr size_t kKeptBytes = size_t(24) << 20;
   static constexpr size_t kKeptAfterSceneBytes = size_t(8) << 20;
   // What the scaled copies of a window's pictures may take.
@@ -90,6 +100,13 @@ private:
   struct GpuEntry;
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height);
   SDL_Texture* GpuTexture(const Texture* texture);
+  // A texture of the surface's pixels; for SDL's software renderer a
+  // streaming one where SDL would make it in the surface's own format, so
+  // that DrawQuadsOn can read its texels.
+  SDL_Texture* Upload(SDL_Surface* surface);
+  // The pixels SDL's software renderer draws on now; null when another
+  // target is set.
+  SDL_Surface* DrawnSurface() const;
   void Flush(SDL_Texture* texture);
   static bool UprightInOrder(const DrawItem& item);
   bool CopyUpright(const DrawItem& item, SDL_Texture* texture);
@@ -185,6 +202,8 @@ private:
     long frames = 0;  // in which it was drawn
   };
   bool software_ = false;  // SDL's software renderer
+  uint32_t streamFormat_ = 0;       // the surface format whose textures stream (0: none yet)
+  uint32_t streamTextureFormat_ = 0;  // the format SDL gives a texture made from such a surface
   bool prescale_ = false;  // software window renderers: SDL would scale each copy anew
   std::unordered_map<PrescaleKey, PrescaledCopy, PrescaleHash> prescaled_;
   size_t prescaledBytes_ = 0;
