@@ -57,9 +57,10 @@ std::unique_ptr<Renderer> CreateOffscreenRenderer(int width, int height) {
   return SdlRenderer::CreateSoftware(width, height);
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::Wrap(SDL_Renderer* renderer, int width, int height) {
+std::unique_ptr<SdlRenderer> SdlRenderer::Wrap(SDL_Renderer* renderer, int width, int height, SDL_Surface* drawnOn) {
   if (!renderer) return nullptr;
   std::unique_ptr<SdlRenderer> r(new SdlRenderer(renderer, nullptr, std::max(1, width), std::max(1, height)));
+  r->drawnOn_ = drawnOn;
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) w = r->width_, h = r->height_;
   r->SetOutputSize(w, h);
@@ -192,6 +193,7 @@ SDL_Texture* SdlRenderer::Upload(SDL_Surface* surface) {
 SDL_Surface* SdlRenderer::DrawnSurface() const {
   if (!software_ || SDL_GetRenderTarget(renderer_)) return nullptr;
   if (target_) return target_;
+  if (drawnOn_) return drawnOn_;
   SDL_Window* window = SDL_RenderGetWindow(renderer_);
   return window ? SDL_GetWindowSurface(window) : nullptr;
 }

@@ -34,7 +34,10 @@ public:
   static std::unique_ptr<SdlRenderer> CreateSoftware(int width, int height);
   // Around a window's renderer, which stays the caller's. width x height is
   // the drawing size in device pixels (the renderer's logical size).
-  static std::unique_ptr<SdlRenderer> Wrap(SDL_Renderer* renderer, int width, int height);
+  // `drawnOn`: the picture a software renderer made with
+  // SDL_CreateSoftwareRenderer draws on (a window's own pixels are found
+  // through the window).
+  static std::unique_ptr<SdlRenderer> Wrap(SDL_Renderer* renderer, int width, int height, SDL_Surface* drawnOn = nullptr);
 
   ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
@@ -147,6 +150,7 @@ private:
   };
   SDL_Renderer* renderer_;
   SDL_Surface* target_;  // software renderer's picture; null for a window
+  SDL_Surface* drawnOn_ = nullptr;  // a wrapped software renderer's picture, when not a window's
   int width_, height_;
   std::unordered_map<uint64_t, GpuEntry> gpu_;
   std::vector<SDL_Vertex> vertices_;
