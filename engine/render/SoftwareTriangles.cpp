@@ -55,13 +55,13 @@ struct Edges {
         if (c < 0) hi = lo;
       } else if (s > 0) {
         // The first x with c + s x >= 0.
-        int64_t x = int64_t(std::ceil(double(-c) * inverse[i]));
+        int64_t x = int64_t(double(-c) * inverse[i]);  // near it; made exact below
         while (c + s * x < 0) ++x;
         while (c + s * (x - 1) >= 0) --x;
         if (x > lo) lo = int(std::min<int64_t>(x, hi));
       } else {
         // The last x with c + s x >= 0.
-        int64_t x = int64_t(std::floor(double(c) * inverse[i]));
+        int64_t x = int64_t(double(c) * inverse[i]);
         while (c + s * x < 0) --x;
         while (c + s * (x + 1) >= 0) ++x;
         if (x + 1 < hi) hi = int(std::max<int64_t>(x + 1, lo));
@@ -101,6 +101,85 @@ bool SetUp(const Pixels& dst, Box clip, Point d0, Point d1, Point d2, Edges& e) 
 
 uint32_t* Row(const Pixels& dst, int y) { return reinterpret_cast<uint32_t*>(dst.pixels + int64_t(y) * dst.pitch); }
 
+// Channel places known when compiled.
+template <int SR, int SG, int SB, int SA, int DR, int DG, int DB, int DA>
+struct Fixed {
+  static constexpr int sr() { return SR; }
+  static constexpr int sg() { return SG; }
+  static constexpr int sb() { return SB; }
+  static constexpr int sa() { return SA; }
+  static constexpr int dr() { return DR; }
+  static constexpr int dg() { return DG; }
+  static constexpr int db() { return DB; }
+  static constexpr int da() { return DA; }
+};
+// Channel places as found.
+struct Dynamic {
+  Layout s, d;
+  int sr() const { return s.r; }
+  int sg() const { return s.g; }
+  int sb() const { return s.b; }
+  int sa() const { return s.a; }
+  int dr() const { return d.r; }
+  int dg() const { return d.g; }
+  int db() const { return d.b; }
+  int da() const { return d.a; }
+};
+
+// Texel coordinates along a row: whole parts and remainders of the area,
+// the whole parts kept as the texel's byte offset.
+struct TexelWalk {
+  int64_t offset, rx, ry;        // offset of the texel in bytes
+  int64_t step, drx, dry, area;  // step: the offset's whole step
+  int64_t pitch;
+  void Step() {
+    offset += step, rx += drx, ry += dry;
+    if (rx >= area) rx -= area, offset += 4;
+    if (ry >= area) ry -= area, offset += pitch;
+  }
+};
+
+// One run of a blended textured triangle: SDL's per-pixel arithmetic
+// (tint, alpha multiplied in, blend, each with a division by 255).
+struct BlendRun {
+  const Texels& src;
+  const uint8_t* tint;
+
+  template <class L>
+  void Row(const L& l, TexelWalk walk, uint32_t* out, int count) const {
+    // In locals: a pixel written could otherwise be taken to change them.
+    const uint8_t* const texels = src.pixels;
+    const bool dstAlpha = l.da() >= 0;
+    const bool modColor = tint[0] != 255 || tint[1] != 255 || tint[2] != 255;
+    const bool modAlpha = tint[3] != 255;
+    const uint32_t mr = tint[0], mg = tint[1], mb = tint[2], ma = tint[3];
+    const uint32_t rgb = 255u << l.dr() | 255u << l.dg() | 255u << l.db();
+    for (int i = 0; i < count; ++i, ++out, walk.Step()) {
+      const uint32_t t = *reinterpret_cast<const uint32_t*>(texels + walk.offset);
+      uint32_t sa = (t >> l.sa()) & 255;
+      if (modAlpha) sa = sa * ma / 255;
+      if (sa == 0) {  // blends to what is there
+        if (!dstAlpha) *out &= rgb;
+        continue;
+      }
+      uint32_t sr = (t >> l.sr()) & 255, sg = (t >> l.sg()) & 255, sb = (t >> l.sb()) & 255;
+      if (modColor) sr = sr * mr / 255, sg = sg * mg / 255, sb = sb * mb / 255;
+      uint32_t p;
+      if (sa == 255) {
+        p = sr << l.dr() | sg << l.dg() | sb << l.db();
+        if (dstAlpha) p |= 255u << (dstAlpha ? l.da() : 0);
+      } else {
+        const uint32_t d = *out, k = 255 - sa;
+        sr = sr * sa / 255, sg = sg * sa / 255, sb = sb * sa / 255;
+        p = (sr + k * ((d >> l.dr()) & 255) / 255) << l.dr() | (sg + k * ((d >> l.dg()) & 255) / 255) << l.dg() |
+            (sb + k * ((d >> l.db()) & 255) / 255) << l.db();
+        if (dstAlpha) p |= (sa + k * ((d >> (dstAlpha ? l.da() : 0)) & 255) / 255) << (dstAlpha ? l.da() : 0);
+      }
+      *out = p;
+    }
+  }
+};
+
 }  // namespace
 
 bool ToFixed(float x, float y, Point& out) {
@@ -116,10 +195,14 @@ bool SdlTakesForRectangle(const float x[4], const float y[4]) {
   const int k[3] = {0, 2, 3}, prev[3] = {0, 1, 2};
   const float x0 = x[k[0]], y0 = y[k[0]], x1 = x[k[1]], y1 = y[k[1]], x2 = x[k[2]], y2 = y[k[2]];
   int a, b;
-  if (x0 <= x1 && y0 <= y1) a = x0 <= x2 && y0 <= y2 ? k[0] : k[2];
-  else a = x1 <= x2 && y1 <= y2 ? k[1] : k[2];
-  if (x0 >= x1 && y0 >= y1) b = x0 >= x2 && y0 >= y2 ? k[0] : k[2];
-  else b = x1 >= x2 && y1 >= y2 ? k[1] : k[2];
+  if (x0 <= x1 && y0 <= y1)
+    a = x0 <= x2 && y0 <= y2 ? k[0] : k[2];
+  else
+    a = x1 <= x2 && y1 <= y2 ? k[1] : k[2];
+  if (x0 >= x1 && y0 >= y1)
+    b = x0 >= x2 && y0 >= y2 ? k[0] : k[2];
+  else
+    b = x1 >= x2 && y1 >= y2 ? k[1] : k[2];
   const int c = k[0] != a && k[0] != b ? k[0] : k[1] != a && k[1] != b ? k[1] : k[2];
   const int c2 = prev[0] != a && prev[0] != b ? prev[0] : prev[1] != a && prev[1] != b ? prev[1] : prev[2];
   auto corner = [&](int third) {
@@ -166,51 +249,39 @@ bool BlendTriangle(const Pixels& dst, Box clip, const Texels& src, Point s0, Poi
   const int64_t dqx = FloorDiv(stepNx, area), drx = stepNx - dqx * area;
   const int64_t dqy = FloorDiv(stepNy, area), dry = stepNy - dqy * area;
 
+  BlendRun run{src, tint};
   const Layout& sl = src.layout;
   const Layout& dl = dst.layout;
-  const bool dstAlpha = dl.a >= 0;
-  const bool modColor = tint[0] != 255 || tint[1] != 255 || tint[2] != 255;
-  const bool modAlpha = tint[3] != 255;
-  const uint32_t mr = tint[0], mg = tint[1], mb = tint[2], ma = tint[3];
-  const uint32_t rgb = 255u << dl.r | 255u << dl.g | 255u << dl.b;
-  for (int y = 0; y < e.rect.h; ++y, e.NextRow()) {
-    int lo, hi;
-    e.Run(lo, hi);
-    if (lo >= hi) continue;
-    const int64_t w0 = e.w[0] + e.stepX[0] * lo, w1 = e.w[1] + e.stepX[1] * lo;
-    const int64_t nx = w0 * s20x + w1 * s21x + baseX, ny = w0 * s20y + w1 * s21y + baseY;
-    // Within the triangle every edge function is at least 0 and the
-    // texel coordinates are too: the division is the floor.
-    int64_t qx = nx / area, rx = nx % area, qy = ny / area, ry = ny % area;
-    uint32_t* out = Row(dst, e.rect.y + y) + e.rect.x + lo;
-    for (int x = lo; x < hi; ++x, ++out) {
-      const uint32_t t = *reinterpret_cast<const uint32_t*>(src.pixels + qy * src.pitch + qx * 4);
-      qx += dqx, rx += drx;
-      if (rx >= area) rx -= area, ++qx;
-      qy += dqy, ry += dry;
-      if (ry >= area) ry -= area, ++qy;
-      uint32_t sr = (t >> sl.r) & 255, sg = (t >> sl.g) & 255, sb = (t >> sl.b) & 255, sa = (t >> sl.a) & 255;
-      if (modColor) sr = sr * mr / 255, sg = sg * mg / 255, sb = sb * mb / 255;
-      if (modAlpha) sa = sa * ma / 255;
-      const uint32_t d = *out;
-      if (sa == 0) {  // blends to what is there
-        if (!dstAlpha) *out = d & rgb;
-        continue;
-      }
-      uint32_t dr = (d >> dl.r) & 255, dg = (d >> dl.g) & 255, db = (d >> dl.b) & 255;
-      uint32_t da = dstAlpha ? (d >> dl.a) & 255 : 255;
-      if (sa < 255) {
-        sr = sr * sa / 255, sg = sg * sa / 255, sb = sb * sa / 255;
-        const uint32_t k = 255 - sa;
-        dr = sr + k * dr / 255, dg = sg + k * dg / 255, db = sb + k * db / 255, da = sa + k * da / 255;
-      } else {
-        dr = sr, dg = sg, db = sb, da = 255;
-      }
-      uint32_t p = dr << dl.r | dg << dl.g | db << dl.b;
-      if (dstAlpha) p |= da << dl.a;
-      *out = p;
+  auto rows = [&](auto layouts) {
+    for (int y = 0; y < e.rect.h; ++y, e.NextRow()) {
+      int lo, hi;
+      e.Run(lo, hi);
+      if (lo >= hi) continue;
+      const int64_t w0 = e.w[0] + e.stepX[0] * lo, w1 = e.w[1] + e.stepX[1] * lo;
+      const int64_t nx = w0 * s20x + w1 * s21x + baseX, ny = w0 * s20y + w1 * s21y + baseY;
+      // Within the triangle every edge function is at least 0 and the
+      // texel coordinates are too: the division is the floor.
+      const TexelWalk walk{(ny / area) * src.pitch + (nx / area) * 4,
+                           nx % area,
+                           ny % area,
+                           dqy * src.pitch + dqx * 4,
+                           drx,
+                           dry,
+                           area,
+                           src.pitch};
+      run.Row(layouts, walk, Row(dst, e.rect.y + y) + e.rect.x + lo, hi - lo);
     }
-  }
+  };
+  // The usual pictures (RGBA bytes) on the usual targets, with their
+  // channels' places known to the compiler; any other layout as it comes.
+  const bool rgbaBytes = sl.r == 0 && sl.g == 8 && sl.b == 16 && sl.a == 24;
+  const bool argb = dl.r == 16 && dl.g == 8 && dl.b == 0;
+  if (rgbaBytes && argb && dl.a == 24)
+    rows(Fixed<0, 8, 16, 24, 16, 8, 0, 24>{});
+  else if (rgbaBytes && argb && dl.a < 0)
+    rows(Fixed<0, 8, 16, 24, 16, 8, 0, -1>{});
+  else
+    rows(Dynamic{sl, dl});
   return true;
 }
 

@@ -67,7 +67,8 @@ protected:
     for (int y = 0; y < s->h; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
       for (int x = 0; x < s->w; ++x)
-        row[x] = SDL_MapRGBA(s->format, uint8_t(Int(0, 255)), uint8_t(Int(0, 255)), uint8_t(Int(0, 255)), uint8_t(Int(0, 255)));
+        row[x] = SDL_MapRGBA(s->format, uint8_t(Int(0, 255)), uint8_t(Int(0, 255)), uint8_t(Int(0, 255)),
+                             uint8_t(Int(0, 255)));
     }
   }
   void SetClip(SDL_Renderer* a, SDL_Renderer* b, int kind, const SDL_Rect& clip) {
@@ -111,46 +112,50 @@ TEST_P(SameAsSdl, BlendedTextures) {
   ASSERT_TRUE(sdl.renderer && ours.renderer);
   Fill(sdl.surface);
   std::memcpy(ours.surface->pixels, sdl.surface->pixels, size_t(kH) * sdl.surface->pitch);
-  // One picture of random texels, alpha 0 and 255 among them, on both.
+  // One picture of random texels, alpha 0 and 255 among them, on both;
+  // its channels in the order pictures are loaded in (RGBA bytes) or in
+  // another.
   const int tw = 37, th = 23;
-  std::vector<uint32_t> texels(size_t(tw) * th);
-  for (uint32_t& t : texels) {
-    const int a = Int(0, 3) == 0 ? 0 : Int(0, 2) == 0 ? 255 : Int(0, 255);
-    t = uint32_t(Int(0, 0xffffff)) | uint32_t(a) << 24;
-  }
-  SDL_Texture* textures[2];
-  SDL_Renderer* renderers[2] = {sdl.renderer, ours.renderer};
-  for (int i = 0; i < 2; ++i) {
-    textures[i] = SDL_CreateTexture(renderers[i], SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
-    ASSERT_TRUE(textures[i]);
-    SDL_UpdateTexture(textures[i], nullptr, texels.data(), tw * 4);
-    SDL_SetTextureBlendMode(textures[i], SDL_BLENDMODE_BLEND);
-  }
-  static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-  for (int round = 0; round < 3000; ++round) {
-    SDL_Vertex v[4]{};
-    RandomQuad(v);
-    const int tintKind = Int(0, 2);
-    const SDL_Color c = tintKind == 0   ? SDL_Color{255, 255, 255, 255}
-                        : tintKind == 1 ? SDL_Color{255, 255, 255, uint8_t(Int(0, 255))}
-                                        : SDL_Color{uint8_t(Int(0, 255)), uint8_t(Int(0, 255)), uint8_t(Int(0, 255)),
-                                                    uint8_t(Int(0, 255))};
-    // Texture coordinates anywhere from 0 to 1, the shared corners' at 0
-    // or 1 now and then. (A triangle whose corners all lie on the far edge
-    // makes SDL read past the texture's last row or column.)
-    for (int i = 0; i < 4; ++i) {
-      const bool edge = (i == 0 || i == 2) && Int(0, 3) == 0;
-      v[i].color = c;
-      v[i].tex_coord = {edge ? float(Int(0, 1)) : Coordinate(0, 0.999f, false),
-                        edge ? float(Int(0, 1)) : Coordinate(0, 0.999f, false)};
+  for (uint32_t textureFormat : {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_ARGB8888}) {
+    std::vector<uint32_t> texels(size_t(tw) * th);
+    for (uint32_t& t : texels) {
+      const int a = Int(0, 3) == 0 ? 0 : Int(0, 2) == 0 ? 255 : Int(0, 255);
+      t = uint32_t(Int(0, 0xffffff)) | uint32_t(a) << 24;
     }
-    SetClip(sdl.renderer, ours.renderer, Int(0, 1), {Int(-5, 60), Int(-5, 50), Int(0, 70), Int(0, 60)});
-    SDL_RenderGeometry(sdl.renderer, textures[0], v, 4, kIndices, 6);
-    SDL_RenderFlush(sdl.renderer);
-    ASSERT_TRUE(engine::SdlRenderer::DrawQuadsOn(ours.renderer, ours.surface, textures[1], v, 1));
-    ASSERT_EQ(DifferingPixels(sdl.surface, ours.surface), 0u) << "round " << round;
+    SDL_Texture* textures[2];
+    SDL_Renderer* renderers[2] = {sdl.renderer, ours.renderer};
+    for (int i = 0; i < 2; ++i) {
+      textures[i] = SDL_CreateTexture(renderers[i], textureFormat, SDL_TEXTUREACCESS_STREAMING, tw, th);
+      ASSERT_TRUE(textures[i]);
+      SDL_UpdateTexture(textures[i], nullptr, texels.data(), tw * 4);
+      SDL_SetTextureBlendMode(textures[i], SDL_BLENDMODE_BLEND);
+    }
+    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    for (int round = 0; round < 4000; ++round) {
+      SDL_Vertex v[4]{};
+      RandomQuad(v);
+      const int tintKind = Int(0, 2);
+      const SDL_Color c = tintKind == 0   ? SDL_Color{255, 255, 255, 255}
+                          : tintKind == 1 ? SDL_Color{255, 255, 255, uint8_t(Int(0, 255))}
+                                          : SDL_Color{uint8_t(Int(0, 255)), uint8_t(Int(0, 255)), uint8_t(Int(0, 255)),
+                                                      uint8_t(Int(0, 255))};
+      // Texture coordinates anywhere from 0 to 1, the shared corners' at 0
+      // or 1 now and then. (A triangle whose corners all lie on the far edge
+      // makes SDL read past the texture's last row or column.)
+      for (int i = 0; i < 4; ++i) {
+        const bool edge = (i == 0 || i == 2) && Int(0, 3) == 0;
+        v[i].color = c;
+        v[i].tex_coord = {edge ? float(Int(0, 1)) : Coordinate(0, 0.999f, false),
+                          edge ? float(Int(0, 1)) : Coordinate(0, 0.999f, false)};
+      }
+      SetClip(sdl.renderer, ours.renderer, Int(0, 1), {Int(-5, 60), Int(-5, 50), Int(0, 70), Int(0, 60)});
+      SDL_RenderGeometry(sdl.renderer, textures[0], v, 4, kIndices, 6);
+      SDL_RenderFlush(sdl.renderer);
+      ASSERT_TRUE(engine::SdlRenderer::DrawQuadsOn(ours.renderer, ours.surface, textures[1], v, 1));
+      ASSERT_EQ(DifferingPixels(sdl.surface, ours.surface), 0u) << "round " << round;
+    }
+    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
   }
-  for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
 }
 
 // The window's pixels (no alpha) and an off-screen picture's.
