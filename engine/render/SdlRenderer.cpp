@@ -404,6 +404,24 @@ bool SdlRenderer::CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL
   return true;
 }
 
+bool SdlRenderer::NearlyUpright(const DrawItem& item, DrawItem& upright) {
+  constexpr float kSlack = 1.0f / 64;  // device pixels
+  const DrawVertex* v = item.v;
+  if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
+  if (std::fabs(v[0].y - v[1].y) > kSlack || std::fabs(v[2].y - v[3].y) > kSlack || std::fabs(v[0].x - v[3].x) > kSlack ||
+      std::fabs(v[1].x - v[2].x) > kSlack)
+    return false;
+  const float left = 0.5f * (v[0].x + v[3].x), right = 0.5f * (v[1].x + v[2].x);
+  const float bottom = 0.5f * (v[0].y + v[1].y), top = 0.5f * (v[2].y + v[3].y);
+  if (!(right > left && top > bottom)) return false;
+  upright = item;
+  upright.v[0].x = upright.v[3].x = left;
+  upright.v[1].x = upright.v[2].x = right;
+  upright.v[0].y = upright.v[1].y = bottom;
+  upright.v[2].y = upright.v[3].y = top;
+  return true;
+}
+
 bool SdlRenderer::UprightInOrder(const DrawItem& item) {
   const DrawVertex* v = item.v;
   // Corners in order lower-left, lower-right, upper-right, upper-left.
@@ -730,6 +748,12 @@ void SdlRenderer::DrawItems(const std::vector<DrawItem>& items, const std::vecto
       }
     }
     if (currentSdl && CopyUpright(item, currentSdl)) continue;
+    // A cut-out facing the camera is upright but for rounding: a window
+    // copies it as the upright picture it is (SDL would turn it by a
+    // ten-thousandth of a degree, through pictures of its own, for a
+    // frame's worth of CPU).
+    DrawItem upright;
+    if (!target_ && currentSdl && NearlyUpright(item, upright) && CopyUpright(upright, currentSdl)) continue;
     if (!target_ && currentSdl && CopyRotated(item, currentSdl)) continue;
     if (!current) {
       const bool opaque = item.color.a == 255;

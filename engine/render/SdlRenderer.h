@@ -112,6 +112,9 @@ private:
   SDL_Surface* DrawnSurface() const;
   void Flush(SDL_Texture* texture);
   static bool UprightInOrder(const DrawItem& item);
+  // Within a small part of a pixel of an upright rectangle in the usual
+  // corner order: `upright` is that rectangle.
+  static bool NearlyUpright(const DrawItem& item, DrawItem& upright);
   bool CopyUpright(const DrawItem& item, SDL_Texture* texture);
   bool CopyRotated(const DrawItem& item, SDL_Texture* texture);
   bool CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FRect& dst, double angle, int flip);
