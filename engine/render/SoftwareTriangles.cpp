@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 namespace engine::soft {
 namespace {
@@ -97,6 +98,16 @@ bool SetUp(const Pixels& dst, Box clip, Point d0, Point d1, Point d2, Edges& e) 
     e.inverse[i] = e.stepX[i] != 0 ? 1.0 / double(e.stepX[i] < 0 ? -e.stepX[i] : e.stepX[i]) : 0;
   }
   return true;
+}
+
+// Sets a run of pixels to one value: through the C library's wide-character
+// fill where a wide character is a 32-bit pixel (it has fills for the
+// machine's widest stores; a plain loop gets 16-byte ones).
+void FillRun(uint32_t* p, int count, uint32_t value) {
+  if constexpr (sizeof(wchar_t) == sizeof(uint32_t))
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(value), size_t(count));
+  else
+    std::fill_n(p, count, value);
 }
 
 uint32_t* Row(const Pixels& dst, int y) { return reinterpret_cast<uint32_t*>(dst.pixels + int64_t(y) * dst.pitch); }
@@ -217,7 +228,7 @@ void FillTriangle(const Pixels& dst, Box clip, Point d0, Point d1, Point d2, uin
   for (int y = 0; y < e.rect.h; ++y, e.NextRow()) {
     int lo, hi;
     e.Run(lo, hi);
-    if (lo < hi) std::fill_n(Row(dst, e.rect.y + y) + e.rect.x + lo, hi - lo, pixel);
+    if (lo < hi) FillRun(Row(dst, e.rect.y + y) + e.rect.x + lo, hi - lo, pixel);
   }
 }
 
