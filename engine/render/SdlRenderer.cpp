@@ -229,7 +229,8 @@ bool SdlRenderer::DrawQuadsOn(SDL_Renderer* renderer, SDL_Surface* surface, SDL_
     const bool known = f && LayoutOf(f, src.layout) && src.layout.a >= 0;
     if (f) SDL_FreeFormat(f);
     if (!known) return false;
-  } else if (SDL_GetRenderDrawBlendMode(renderer, &blend) != 0 || blend != SDL_BLENDMODE_NONE) {
+  } else if (SDL_GetRenderDrawBlendMode(renderer, &blend) != 0 ||
+             (blend != SDL_BLENDMODE_NONE && blend != SDL_BLENDMODE_BLEND)) {
     return false;
   }
   // What SDL has queued is drawn first, and the clip it will draw within.
@@ -266,8 +267,31 @@ bool SdlRenderer::DrawQuadsOn(SDL_Renderer* renderer, SDL_Surface* surface, SDL_
       bool drawn = soft::ToFixed(xs[k[0]], ys[k[0]], d[0]) && soft::ToFixed(xs[k[1]], ys[k[1]], d[1]) &&
                    soft::ToFixed(xs[k[2]], ys[k[2]], d[2]);
       const SDL_Color c = v[k[0]].color;
-      if (drawn && !texture) {
+      if (drawn && !texture && blend == SDL_BLENDMODE_NONE) {
         soft::FillTriangle(dst, clip, d[0], d[1], d[2], SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a));
+      } else if (drawn && !texture) {
+        // As SDL blends a colour in: the triangle on a clear picture of its
+        // box, in the target's format (with alpha), blitted by SDL.
+        const soft::Box box = soft::ScannedBox(dst, clip, d[0], d[1], d[2]);
+        if (box.w <= 0 || box.h <= 0) continue;
+        const uint32_t format = surface->format->Amask ? surface->format->format : uint32_t(SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* own = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, format);
+        soft::Pixels on;
+        drawn = own && !SDL_MUSTLOCK(own) && LayoutOf(own->format, on.layout);
+        if (drawn) {
+          on.pixels = static_cast<uint8_t*>(own->pixels);
+          on.pitch = own->pitch;
+          on.width = own->w;
+          on.height = own->h;
+          soft::FillTriangleOnBox(dst, clip, d[0], d[1], d[2], on, SDL_MapRGBA(own->format, c.r, c.g, c.b, c.a));
+          SDL_SetSurfaceBlendMode(own, SDL_BLENDMODE_BLEND);
+          // The target's clip is SDL's to set again before its next command.
+          const SDL_Rect to{clip.x, clip.y, clip.w, clip.h};
+          SDL_SetClipRect(surface, &to);
+          SDL_Rect at{box.x, box.y, box.w, box.h};
+          SDL_BlitSurface(own, nullptr, surface, &at);
+        }
+        if (own) SDL_FreeSurface(own);
       } else if (drawn) {
         soft::Point s[3];
         for (int i = 0; i < 3; ++i)
@@ -355,10 +379,8 @@ void SdlRenderer::Flush(SDL_Texture* texture) {
   const bool write = !texture && batchOpaque_;
   if (write) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   // SDL's software renderer tests every pixel of each triangle's bounding
-  // box; the same pixels are drawn here a row's run at a time.
-  const bool drawn =
-      (write || texture) && DrawQuadsOn(renderer_, DrawnSurface(), texture, vertices_.data(), int(vertices_.size() / 4));
-  if (!drawn)
+  // box; the same pixels are drawn a row's run at a time.
+  if (!DrawQuadsOn(renderer_, DrawnSurface(), texture, vertices_.data(), int(vertices_.size() / 4)))
     SDL_RenderGeometry(renderer_, texture, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()));
   if (write) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   ++lastDrawCalls_;

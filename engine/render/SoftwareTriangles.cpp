@@ -232,6 +232,21 @@ void FillTriangle(const Pixels& dst, Box clip, Point d0, Point d1, Point d2, uin
   }
 }
 
+Box ScannedBox(const Pixels& dst, Box clip, Point d0, Point d1, Point d2) {
+  Edges e;
+  return SetUp(dst, clip, d0, d1, d2, e) ? e.rect : Box{};
+}
+
+void FillTriangleOnBox(const Pixels& dst, Box clip, Point d0, Point d1, Point d2, const Pixels& box, uint32_t pixel) {
+  Edges e;
+  if (!SetUp(dst, clip, d0, d1, d2, e) || box.width < e.rect.w || box.height < e.rect.h) return;
+  for (int y = 0; y < e.rect.h; ++y, e.NextRow()) {
+    int lo, hi;
+    e.Run(lo, hi);
+    if (lo < hi) FillRun(Row(box, y) + lo, hi - lo, pixel);
+  }
+}
+
 bool BlendTriangle(const Pixels& dst, Box clip, const Texels& src, Point s0, Point s1, Point s2, Point d0, Point d1,
                    Point d2, const uint8_t tint[4]) {
   if (src.layout.a < 0) return false;

@@ -54,6 +54,14 @@ bool SdlTakesForRectangle(const float x[4], const float y[4]);
 // layout), written over what is there, within `clip`.
 void FillTriangle(const Pixels& dst, Box clip, Point d0, Point d1, Point d2, uint32_t pixel);
 
+// A see-through triangle of one colour: SDL fills the triangle's scanned
+// box on a clear picture of its own and blends that picture in.
+// ScannedBox is that box on `dst` (empty when nothing is drawn);
+// FillTriangleOnBox fills the triangle's pixels on `box`, a picture of that
+// box's size.
+Box ScannedBox(const Pixels& dst, Box clip, Point d0, Point d1, Point d2);
+void FillTriangleOnBox(const Pixels& dst, Box clip, Point d0, Point d1, Point d2, const Pixels& box, uint32_t pixel);
+
 // A textured triangle tinted by `tint` (r, g, b, a) and blended over what is
 // there. s0..s2 are the texel coordinates of the corners (texture
 // coordinate times the texture's size, cut towards zero). False, with

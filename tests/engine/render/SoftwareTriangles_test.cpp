@@ -1,8 +1,8 @@
 // Quads drawn by our own triangle code against SDL's software renderer
 // drawing the same: random corners (off the picture too, rectangles in any
 // corner order, slivers, triangles with a doubled corner), clips, colours
-// and tints, opaque fills and blended textures with every alpha, on
-// pictures with and without alpha; every pixel must be SDL's.
+// and tints, opaque and see-through fills, blended textures with every
+// alpha, on pictures with and without alpha; every pixel must be SDL's.
 #include "engine/render/SdlRenderer.h"
 #include "engine/render/SoftwareTriangles.h"
 
@@ -84,26 +84,30 @@ protected:
   }
 };
 
-TEST_P(SameAsSdl, OpaqueFills) {
-  Canvas sdl(GetParam()), ours(GetParam());
-  ASSERT_TRUE(sdl.renderer && ours.renderer);
-  Fill(sdl.surface);
-  std::memcpy(ours.surface->pixels, sdl.surface->pixels, size_t(kH) * sdl.surface->pitch);
-  for (SDL_Renderer* r : {sdl.renderer, ours.renderer}) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-  static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-  for (int round = 0; round < 4000; ++round) {
-    SDL_Vertex v[4]{};
-    RandomQuad(v);
-    const SDL_Color c{uint8_t(Int(0, 255)), uint8_t(Int(0, 255)), uint8_t(Int(0, 255)), 255};
-    for (SDL_Vertex& p : v) p.color = c;
-    SetClip(sdl.renderer, ours.renderer, Int(0, 1), {Int(-5, 60), Int(-5, 50), Int(0, 70), Int(0, 60)});
-    SDL_RenderGeometry(sdl.renderer, nullptr, v, 4, kIndices, 6);
-    SDL_RenderFlush(sdl.renderer);
-    ASSERT_TRUE(engine::SdlRenderer::DrawQuadsOn(ours.renderer, ours.surface, nullptr, v, 1));
-    ASSERT_EQ(DifferingPixels(sdl.surface, ours.surface), 0u)
-        << "round " << round << ": " << v[0].position.x << "," << v[0].position.y << " " << v[1].position.x << ","
-        << v[1].position.y << " " << v[2].position.x << "," << v[2].position.y << " " << v[3].position.x << ","
-        << v[3].position.y;
+// Colours written over what is there (blend mode none), or blended in.
+TEST_P(SameAsSdl, ColourFills) {
+  for (SDL_BlendMode blend : {SDL_BLENDMODE_NONE, SDL_BLENDMODE_BLEND}) {
+    Canvas sdl(GetParam()), ours(GetParam());
+    ASSERT_TRUE(sdl.renderer && ours.renderer);
+    Fill(sdl.surface);
+    std::memcpy(ours.surface->pixels, sdl.surface->pixels, size_t(kH) * sdl.surface->pitch);
+    for (SDL_Renderer* r : {sdl.renderer, ours.renderer}) SDL_SetRenderDrawBlendMode(r, blend);
+    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    for (int round = 0; round < 3000; ++round) {
+      SDL_Vertex v[4]{};
+      RandomQuad(v);
+      const uint8_t alpha = blend == SDL_BLENDMODE_NONE ? 255 : uint8_t(Int(0, 3) == 0 ? 255 : Int(0, 255));
+      const SDL_Color c{uint8_t(Int(0, 255)), uint8_t(Int(0, 255)), uint8_t(Int(0, 255)), alpha};
+      for (SDL_Vertex& p : v) p.color = c;
+      SetClip(sdl.renderer, ours.renderer, Int(0, 1), {Int(-5, 60), Int(-5, 50), Int(0, 70), Int(0, 60)});
+      SDL_RenderGeometry(sdl.renderer, nullptr, v, 4, kIndices, 6);
+      SDL_RenderFlush(sdl.renderer);
+      ASSERT_TRUE(engine::SdlRenderer::DrawQuadsOn(ours.renderer, ours.surface, nullptr, v, 1));
+      ASSERT_EQ(DifferingPixels(sdl.surface, ours.surface), 0u)
+          << "blend " << blend << ", round " << round << ": " << v[0].position.x << "," << v[0].position.y << " "
+          << v[1].position.x << "," << v[1].position.y << " " << v[2].position.x << "," << v[2].position.y << " "
+          << v[3].position.x << "," << v[3].position.y;
+    }
   }
 }
 
