@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace engine {
@@ -24,6 +25,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, int width,
 }
 
 SdlRenderer::~SdlRenderer() {
+  if (seeThrough_) SDL_FreeSurface(seeThrough_);
   if (frameTexture_) SDL_DestroyTexture(frameTexture_);
   for (auto& [key, copy] : prescaled_)
     if (copy.texture) SDL_DestroyTexture(copy.texture);
@@ -210,7 +212,7 @@ bool LayoutOf(const SDL_PixelFormat* f, soft::Layout& out) {
 }  // namespace
 
 bool SdlRenderer::DrawQuadsOn(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Texture* texture,
-                              const SDL_Vertex* vertices, int quads) {
+                              const SDL_Vertex* vertices, int quads, SDL_Surface** scratch) {
   soft::Pixels dst;
   if (!surface || SDL_MUSTLOCK(surface) || !LayoutOf(surface->format, dst.layout)) return false;
   dst.pixels = static_cast<uint8_t*>(surface->pixels);
@@ -275,7 +277,21 @@ bool SdlRenderer::DrawQuadsOn(SDL_Renderer* renderer, SDL_Surface* surface, SDL_
         const soft::Box box = soft::ScannedBox(dst, clip, d[0], d[1], d[2]);
         if (box.w <= 0 || box.h <= 0) continue;
         const uint32_t format = surface->format->Amask ? surface->format->format : uint32_t(SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* own = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, format);
+        // A picture kept from call to call is cleared where it is used
+        // (SDL blits from a new one each time, its own blit map made anew).
+        // One larger than kept is made for the triangle alone.
+        constexpr int64_t kKeptPixels = 512 * 512;
+        const bool keep = scratch && int64_t(box.w) * box.h <= kKeptPixels;
+        SDL_Surface* own = keep ? *scratch : nullptr;
+        if (own && (own->format->format != format || own->w < box.w || own->h < box.h)) {
+          int w = std::max(own->w, box.w), h = std::max(own->h, box.h);
+          if (int64_t(w) * h > kKeptPixels) w = box.w, h = box.h;
+          SDL_FreeSurface(own);
+          own = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+        } else if (!own) {
+          own = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, format);
+        }
+        if (keep) *scratch = own;
         soft::Pixels on;
         drawn = own && !SDL_MUSTLOCK(own) && LayoutOf(own->format, on.layout);
         if (drawn) {
@@ -283,15 +299,16 @@ bool SdlRenderer::DrawQuadsOn(SDL_Renderer* renderer, SDL_Surface* surface, SDL_
           on.pitch = own->pitch;
           on.width = own->w;
           on.height = own->h;
+          for (int y = 0; y < box.h; ++y) std::memset(on.pixels + size_t(y) * size_t(on.pitch), 0, size_t(box.w) * 4);
           soft::FillTriangleOnBox(dst, clip, d[0], d[1], d[2], on, SDL_MapRGBA(own->format, c.r, c.g, c.b, c.a));
           SDL_SetSurfaceBlendMode(own, SDL_BLENDMODE_BLEND);
           // The target's clip is SDL's to set again before its next command.
           const SDL_Rect to{clip.x, clip.y, clip.w, clip.h};
           SDL_SetClipRect(surface, &to);
-          SDL_Rect at{box.x, box.y, box.w, box.h};
-          SDL_BlitSurface(own, nullptr, surface, &at);
+          SDL_Rect from{0, 0, box.w, box.h}, at{box.x, box.y, box.w, box.h};
+          SDL_BlitSurface(own, &from, surface, &at);
         }
-        if (own) SDL_FreeSurface(own);
+        if (own && !keep) SDL_FreeSurface(own);
       } else if (drawn) {
         soft::Point s[3];
         for (int i = 0; i < 3; ++i)
@@ -380,7 +397,7 @@ void SdlRenderer::Flush(SDL_Texture* texture) {
   if (write) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   // SDL's software renderer tests every pixel of each triangle's bounding
   // box; the same pixels are drawn a row's run at a time.
-  if (!DrawQuadsOn(renderer_, DrawnSurface(), texture, vertices_.data(), int(vertices_.size() / 4)))
+  if (!DrawQuadsOn(renderer_, DrawnSurface(), texture, vertices_.data(), int(vertices_.size() / 4), &seeThrough_))
     SDL_RenderGeometry(renderer_, texture, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()));
   if (write) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   ++lastDrawCalls_;

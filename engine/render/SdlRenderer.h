@@ -91,8 +91,10 @@ public:
   // a blended streaming texture. What SDL would draw otherwise (rectangles,
   // corners far off) is handed to SDL. False, with nothing drawn, when the
   // surface or the texture is not of a kind drawn here.
+  // `scratch` (the caller's to free, null for none) keeps the picture
+  // see-through colours are filled on, for the next call.
   static bool DrawQuadsOn(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Texture* texture, const SDL_Vertex* vertices,
-                          int quads);
+                          int quads, SDL_Surface** scratch = nullptr);
 
   static constexpr size_t kKeptBytes = size_t(24) << 20;
   static constexpr size_t kKeptAfterSceneBytes = size_t(8) << 20;
@@ -154,6 +156,7 @@ private:
   SDL_Renderer* renderer_;
   SDL_Surface* target_;  // software renderer's picture; null for a window
   SDL_Surface* drawnOn_ = nullptr;  // a wrapped software renderer's picture, when not a window's
+  SDL_Surface* seeThrough_ = nullptr;  // what see-through colours are filled on (DrawQuadsOn)
   int width_, height_;
   std::unordered_map<uint64_t, GpuEntry> gpu_;
   std::vector<SDL_Vertex> vertices_;

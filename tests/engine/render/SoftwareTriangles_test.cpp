@@ -93,6 +93,7 @@ TEST_P(SameAsSdl, ColourFills) {
     std::memcpy(ours.surface->pixels, sdl.surface->pixels, size_t(kH) * sdl.surface->pitch);
     for (SDL_Renderer* r : {sdl.renderer, ours.renderer}) SDL_SetRenderDrawBlendMode(r, blend);
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_Surface* scratch = nullptr;
     for (int round = 0; round < 3000; ++round) {
       SDL_Vertex v[4]{};
       RandomQuad(v);
@@ -102,12 +103,15 @@ TEST_P(SameAsSdl, ColourFills) {
       SetClip(sdl.renderer, ours.renderer, Int(0, 1), {Int(-5, 60), Int(-5, 50), Int(0, 70), Int(0, 60)});
       SDL_RenderGeometry(sdl.renderer, nullptr, v, 4, kIndices, 6);
       SDL_RenderFlush(sdl.renderer);
-      ASSERT_TRUE(engine::SdlRenderer::DrawQuadsOn(ours.renderer, ours.surface, nullptr, v, 1));
+      // A picture kept between calls, as the renderer keeps one, or none.
+      ASSERT_TRUE(engine::SdlRenderer::DrawQuadsOn(ours.renderer, ours.surface, nullptr, v, 1,
+                                                   round % 7 ? &scratch : nullptr));
       ASSERT_EQ(DifferingPixels(sdl.surface, ours.surface), 0u)
           << "blend " << blend << ", round " << round << ": " << v[0].position.x << "," << v[0].position.y << " "
           << v[1].position.x << "," << v[1].position.y << " " << v[2].position.x << "," << v[2].position.y << " "
           << v[3].position.x << "," << v[3].position.y;
     }
+    if (scratch) SDL_FreeSurface(scratch);
   }
 }
 
