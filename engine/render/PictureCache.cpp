@@ -220,7 +220,7 @@ void PictureCache::Run() {
 
 bool PictureCache::Write(const Job& job, unsigned long long temporaryNumber) {
   std::error_code ec;
-  fs::create_directories(folder_, ec);
+  if (fs::create_directories(folder_, ec)) fs::permissions(folder_, fs::perms::owner_all, ec);  // the player's own
   const fs::path file = FileOf(job.key);
   const fs::path temporary =
       file.string() + kTemporary + std::to_string(::getpid()) + "-" + std::to_string(temporaryNumber);

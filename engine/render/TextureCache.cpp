@@ -215,6 +215,9 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
   Texture::ScaledSource scaled = [load, take](int sw, int sh) { return take(load(sw, sh)); };
   Texture::Prefetcher prefetcher;
   if (prefetch) {
+    // The picture cache's folder comes from the environment: read here, on
+    // the thread that sets it (SDL does), not on the rasterising threads.
+    PictureCache::Shared();
     // The size it will be asked for first: all of it, or the renderer's share.
     const int pw = prefetchScale < 1 ? std::max(1, int(std::lround(w * prefetchScale))) : width;
     const int ph = prefetchScale < 1 ? std::max(1, int(std::lround(h * prefetchScale))) : height;
