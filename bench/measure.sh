@@ -222,6 +222,7 @@ start_run() {
   frame=$(grep '"name":"Title","op":"loaded"' "$name.trace" | head -1 | sed 's/.*"f":\([0-9]*\).*/\1/')
   [ "$frame" -lt 1 ] && frame=1  # loaded before the first frame: the first frame shows it
   awk -v f="$frame" -v t0="$(cat "$name.t0")" '$1==f{printf "%.1f\n", ($2/1e3-t0)/1e3}' "$name.frames"
+  [ -s "$name.frames.size" ] && tr ' ' x <"$name.frames.size" >>"$work/v/size-start"
 }
 
 # Each program starts twice with a picture cache of its own: the first
@@ -318,7 +319,7 @@ table() {
   local b=${PONDRA_PROGRAM:+yes}
   [ -n "${PONDRA_WEB_PROGRAM:-}" ] && b=yes
   local size
-  size=$(sort -u "$work"/v/size-Matching-default.a 2>/dev/null | head -1 || true)
+  size=$(cat "$work"/v/size-Matching-default.a "$work"/v/size-start 2>/dev/null | head -1 || true)
   echo
   echo "Median (minimum-maximum, runs); this build: commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo ', with changes')"
   [ -n "${PONDRA_PROGRAM:-}" ] && echo "second program: $PONDRA_PROGRAM"
