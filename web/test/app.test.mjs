@@ -294,10 +294,9 @@ async function checkManners(base) {
     assert.match(values, /\bJP\b/);
     assert.match(values, /=1$|&1$|\b1$/);
   });
-  // Headless Chromium's software GPU speaks up on its own ("[.WebGL-..."), and
-  // Chromium itself about the audio node it deprecates; the page's log does not.
-  const loud = consoleLines.filter((l) => ["warning", "error"].includes(l.type) &&
-                                          !/^\[\.WebGL-|ScriptProcessorNode/.test(l.text));
+  // Headless Chromium's software GPU speaks up on its own ("[.WebGL-..."); the
+  // page's log does not.
+  const loud = consoleLines.filter((l) => ["warning", "error"].includes(l.type) && !/^\[\.WebGL-/.test(l.text));
   check("a normal visit leaves no warning or error on the console; the engine's info lines are info", () => {
     assert.deepEqual(loud, []);
     assert.ok(consoleLines.some((l) => l.type === "info" && /Display Info/.test(l.text)),

@@ -163,7 +163,11 @@ async function play(base, profile) {
 
   const lines = await trace(page);
   const audio = await ask(page, () => Module.pondraAudio &&
-    ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak }));
+    ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak,
+       output: Module.pondraAudio.output, played: Module.pondraAudio.played, underruns: Module.pondraAudio.underruns,
+       starved: Module.pondraAudio.starvedFrames }));
+  console.log(`${profile.name}: audio output (${audio?.output}): ${((audio?.played || 0) / 44100).toFixed(1)} s played, ` +
+              `${audio?.underruns} under-runs (${audio?.starved} frames of silence)`);
   // The WAV files the game's clips read, as the page wrote them.
   const written = await ask(page, (ids) => Object.fromEntries(ids.map((id) => {
     const file = `/assets/sounds/${id}.wav`, header = new Uint8Array(44);
