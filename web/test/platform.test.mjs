@@ -400,7 +400,7 @@ async function runPhone(base) {
     state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak,
     rate: Module.pondraAudio.context.sampleRate, output: Module.pondraAudio.output, played: Module.pondraAudio.played,
     heard: Module.pondraAudio.playedPeak, lead: Module.pondraAudio.lead, underruns: Module.pondraAudio.underruns,
-    starved: Module.pondraAudio.starvedFrames }));
+    starved: Module.pondraAudio.starvedFrames, log: Module.pondraAudio.underrunLog, now: performance.now() }));
   const [audioFrom, framesFrom] = [(await audioNow())?.played || 0, await programFrames(page)];
   const audio = await until(page, async () => {
     const a = await audioNow();
@@ -445,6 +445,8 @@ async function runPhone(base) {
     assert.ok(shown.heard > 0.02 && shown.lead <= 8192, JSON.stringify(shown));
   });
   const underruns = await audioNow();
+  underruns.marks = Object.fromEntries([["chime", audio], ["hidden", hiddenFrom], ["shown", shown], ["end", underruns]]
+    .map(([k, a]) => [k, Math.round(a.now)]));
 
   // The preference store and the data files outlive the page.
   await until(page, () => ask(page, () => Module.pondraStorage && Module.pondraStorage.saves >= 1 && !Module.pondraStorage.busy),
@@ -497,5 +499,8 @@ await runTests(buildDir, async (base) => {
   console.log(`sounds: ${sounds.bytes} bytes of Opus, ${sounds.wavBytes} bytes of WAV written in ${sounds.ms} ms ` +
               `(the music decoded in ${sounds.musicDecodeMs.toFixed(0)} ms, the effect in ${sounds.effectDecodeMs.toFixed(0)} ms)`);
   console.log(`audio output (${underruns.output}): ${(underruns.played / 44100).toFixed(1)} s played, ` +
-              `${underruns.underruns} under-runs (${underruns.starved} frames of silence), lead ${underruns.lead} frames`);
+              `${underruns.underruns} under-runs (${underruns.starved} frames of silence), lead ${underruns.lead} frames; ` +
+              `the last silences (the page's ms: frames) ${underruns.log.map((u) => `${u.at}: ${u.frames}`).join(", ")}; ` +
+              `the chime heard at ${underruns.marks.chime}, the page hidden at ${underruns.marks.hidden}, ` +
+              `shown at ${underruns.marks.shown}, the output read at ${underruns.marks.end}`);
 }, "all browser checks passed");

@@ -36,7 +36,7 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
   // played.
   var state = Module.pondraAudio = {context: ctx, node: null, output: "", framesPulled: 0, peak: 0, state: ctx.state,
                                     played: 0, playedPeak: 0, underruns: 0, starvedFrames: 0, droppedFrames: 0, lead: 0,
-                                    closed: false, frame: 0};
+                                    underrunLog: [], closed: false, frame: 0};
   // The mixer's next `frames`, interleaved, in the program's memory.
   var pull = function(frames) {
     var ptr = _pondra_audio_pull(frames);
@@ -97,6 +97,11 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
       var r = e.data;
       consumed = r.consumed;
       state.played = r.played;
+      // The last under-runs: when (the page's clock, ms) and how much silence.
+      if (r.underruns > state.underruns || r.starved > state.starvedFrames) {
+        if (state.underrunLog.length >= 16) state.underrunLog.shift();
+        state.underrunLog.push({at: Math.round(performance.now()), frames: r.starved - state.starvedFrames});
+      }
       state.underruns = r.underruns;
       state.starvedFrames = r.starved;
       state.droppedFrames = r.dropped;
