@@ -182,6 +182,10 @@ async function checkOffline() {
   const offline = (await trace(page)).filter((l) => l.ev === "scene" && l.op === "loaded").map((l) => l.name);
   check("with the server stopped the page opens the title and starts a round", () =>
     assert.deepEqual(offline, ["Boot", "Title", "Matching"]));
+  const offlineAudio = await until(page, () => ask(page, () => Module.pondraAudio && Module.pondraAudio.played > 0 &&
+    ({ output: Module.pondraAudio.output, played: Module.pondraAudio.played })), "the sound playing offline");
+  check("with the server stopped the sound plays through its worklet, loaded from the cache", () =>
+    assert.equal(offlineAudio.output, "worklet", JSON.stringify(offlineAudio)));
 
   // A new build on the same address: another page and so another version.
   const next = fs.mkdtempSync(path.join(os.tmpdir(), "pondra-next-build-"));
