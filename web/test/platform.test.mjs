@@ -10,7 +10,8 @@ import fs from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { animationFrames, ask, check, closePage, open, openPage, pageErrors, programFrames, readWav, reload,
-         runTests, screenshot, trace, until, waitForLine, waitFrames, webDir, whileProgressing } from "./harness.mjs";
+         runTests, screenshot, touchScreen, trace, until, waitForLine, waitFrames, webDir,
+         whileProgressing } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const shots = path.join(buildDir, "test-screens");
@@ -468,6 +469,29 @@ async function runPhone(base) {
   return { startMs, frameMs, stepMs: steps.ms / steps.frames, sounds, renderBench, underruns };
 }
 
+// A browser without AudioWorklet: the page falls back to the script
+// processor, started by the first touch, and the sound check's music plays.
+async function runWithoutWorklet(base) {
+  const { context, page } = await openPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1,
+                                            hasTouch: true, isMobile: true, locale: "en-US" });
+  await context.addInitScript(() => { delete window.AudioWorkletNode; });
+  await open(page, base + "check.html");
+  await waitForLine(page, checkLine("ready"), "ready");
+  const finger = await touchScreen(context, page);
+  await finger.tap(195, 422);
+  await waitForLine(page, (l) => l.ev === "web_check" && l.event === "sounds_playing", "the sound check's music playing");
+  const audio = await until(page, () => ask(page, () => {
+    const a = Module.pondraAudio;
+    return a && a.played > 44100 && { output: a.output, state: a.state, played: a.played, heard: a.playedPeak };
+  }), "a second of sound without AudioWorklet");
+  check("without AudioWorklet the sound plays through a script processor from the first touch", () => {
+    assert.deepEqual([audio.output, audio.state], ["script", "running"]);
+    assert.ok(audio.heard > 0.02, JSON.stringify(audio));
+  });
+  check("no script errors on the page without AudioWorklet", () => assert.deepEqual(pageErrors(page), []));
+  await closePage(context);
+}
+
 async function runTablet(base) {
   const { context, page } = await openPage({ viewport: { width: 768, height: 1024 }, deviceScaleFactor: 2,
                                             hasTouch: true, isMobile: true, locale: "en-US" });
@@ -487,6 +511,7 @@ await runTests(buildDir, async (base) => {
                      ["VL PGothic Regular", "DejaVu Sans Bold"]));
   const { startMs, frameMs, stepMs, sounds, renderBench, underruns } = await runPhone(base);
   await runTablet(base);
+  await runWithoutWorklet(base);
   const landscapeBench = await runLandscape(base);
   for (const [screen, b] of [["1170 x 2532", renderBench], ["405 x 720", landscapeBench]])
     console.log(`WebGL on a ${screen} screen, ${b.quads} quads of ${b.textures} pictures: ${b.draw_ms.toFixed(3)} ms a Draw, ` +

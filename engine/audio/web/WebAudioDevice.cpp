@@ -97,11 +97,14 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
       var r = e.data;
       consumed = r.consumed;
       state.played = r.played;
-      // The last under-runs: when (the page's clock, ms) and how much silence.
-      if (r.underruns > state.underruns || r.starved > state.starvedFrames) {
+      // The last under-runs: when (the page's clock, ms, and the game's
+      // frame where the page counts them) and how much silence each.
+      if (r.underruns > state.underruns) {
         if (state.underrunLog.length >= 16) state.underrunLog.shift();
-        state.underrunLog.push({at: Math.round(performance.now()), frames: r.starved - state.starvedFrames});
+        state.underrunLog.push({at: Math.round(performance.now()), frame: Module.pondraFrames ? Module.pondraFrames.frames : 0,
+                                frames: 0});
       }
+      if (state.underrunLog.length) state.underrunLog[state.underrunLog.length - 1].frames += r.starved - state.starvedFrames;
       state.underruns = r.underruns;
       state.starvedFrames = r.starved;
       state.droppedFrames = r.dropped;
