@@ -104,7 +104,9 @@ async function play(base, profile) {
   await pressButton("StartButton");
   await waitThroughAds(sceneLoaded("Matching"), "the matching scene");
 
-  // The round: every figure onto its own silhouette once it has flown in.
+  // The round: every figure onto its own silhouette once it has flown in
+  // (one still waiting to fly in stands still, but its tween takes it away
+  // from the finger).
   const frameMark = await ask(page, () => (Module.pondraFrames ? Module.pondraFrames.list.length : 0));
   await ask(page, () => {
     window.pondraRaf = [];
@@ -114,7 +116,8 @@ async function play(base, profile) {
   let drags = 0, shotMidDrag = false;
   await until(page, async () => {
     if (await has(soundPlayed("matching_complete"))) return true;
-    const ready = await standing((p) => p.matching && !p.matching.clearing ? p.matching.items[0] : null);
+    const ready = await standing((p) => p.matching && !p.matching.clearing
+      ? p.matching.items.find((i) => !i.moving) ?? null : null);
     if (!ready) return false;
     const item = ready.at;
     await finger.drag(item, item.target, {
@@ -163,7 +166,14 @@ async function play(base, profile) {
 
   const lines = await trace(page);
   const audio = await ask(page, () => Module.pondraAudio &&
-    ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak }));
+    ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak,
+       output: Module.pondraAudio.output, played: Module.pondraAudio.played, underruns: Module.pondraAudio.underruns,
+       starved: Module.pondraAudio.starvedFrames, log: Module.pondraAudio.underrunLog }));
+  // Each under-run in the scene that was on at its frame.
+  const sceneAt = (frame) => lines.filter((l) => l.ev === "scene" && l.op === "loaded" && l.f <= frame).pop()?.name;
+  console.log(`${profile.name}: audio output (${audio?.output}): ${((audio?.played || 0) / 44100).toFixed(1)} s played, ` +
+              `${audio?.underruns} under-runs (${audio?.starved} frames of silence): ` +
+              (audio?.log || []).map((u) => `${u.frames} in ${sceneAt(u.frame)} at frame ${u.frame}`).join(", "));
   // The WAV files the game's clips read, as the page wrote them.
   const written = await ask(page, (ids) => Object.fromEntries(ids.map((id) => {
     const file = `/assets/sounds/${id}.wav`, header = new Uint8Array(44);
