@@ -2,7 +2,10 @@
 // are shared between worlds of one process (they are immutable), so a
 // relaunch or a second test world does not decode the files again; the files
 // of one catalogue are decoded in parallel. The music is streamed from its
-// files while it plays; the effects are held in memory.
+// files while it plays; the effects are held in memory, but in the browser,
+// where they stream too: there the page fills their files in after the game
+// has started (game/core/web/BrowserSoundLoading), and the files are in the
+// page's memory anyway.
 #include "game/core/SoundManagerBuilder.h"
 
 #include "engine/audio/AudioSource.h"
@@ -21,6 +24,11 @@ namespace Kavuri::Pondra {
 namespace {
 
 const char* const kMusicIds[] = {"title", "matching", "driving"};
+#ifdef __EMSCRIPTEN__
+constexpr bool kStreamEffects = true;
+#else
+constexpr bool kStreamEffects = false;
+#endif
 const char* const kEffectIds[] = {
     "button",          "button_main",      "button_cancel",  "button_toggle",  "matching_grab",
     "matching_correct", "matching_complete", "driving_speedup", "driving_collide", "driving_collide_l",
@@ -97,7 +105,7 @@ void BuildSoundManager(engine::World& world, engine::GameObject& root) {
   root.AddComponent<engine::AudioSource>();
   auto* manager = root.AddComponent<SoundManager>();
   manager->bgms = Catalogue(world.assets(), kMusicIds, true);
-  manager->sounds = Catalogue(world.assets(), kEffectIds, false);
+  manager->sounds = Catalogue(world.assets(), kEffectIds, kStreamEffects);
 }
 
 }  // namespace Kavuri::Pondra
