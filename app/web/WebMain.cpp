@@ -102,7 +102,8 @@ void LogToConsole() {
 // The pictures the title and the loading layer draw: every picture but the
 // vehicles', the driving scene's scenery and the other scenes' backgrounds,
 // which are decoded once the title shows (the scenes that draw them wait
-// for them, engine::PicturesDecoded).
+// for them, engine::PicturesDecoded). The page begins decoding the others
+// before the program runs (web/index.html's pondraEarlyPictures, the same rule).
 bool LaterPicture(const std::filesystem::path& file) {
   const std::string path = file.generic_string();
   const std::string name = file.filename().string();
