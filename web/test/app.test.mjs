@@ -323,8 +323,12 @@ async function measureStart(base) {
   }
   let bytes = 0;
   for (const name of workerFiles()) {
-    const data = fs.readFileSync(path.join(buildDir, name));
-    bytes += /\.(opus|woff2|png)$/.test(name) ? data.length : zlib.gzipSync(data, { level: 9 }).length;
+    // As web/serve.mjs sends it to a browser that takes Brotli: the build's
+    // .br, else the file itself when already compressed, else gzip.
+    const file = path.join(buildDir, name);
+    const br = fs.existsSync(file + ".br") && fs.statSync(file + ".br").mtimeMs >= fs.statSync(file).mtimeMs;
+    const data = fs.readFileSync(br ? file + ".br" : file);
+    bytes += br || /\.(opus|woff2|png)$/.test(name) ? data.length : zlib.gzipSync(data, { level: 9 }).length;
   }
   check("everything the game loads is at most 1.0 MB as served", () => assert.ok(bytes <= kMaxGameBytes, `${bytes} bytes`));
   console.log(`first title frame ${figures[0].toFixed(0)} ms unthrottled, ${figures[1].toFixed(0)} ms at 1.6 Mbit/s, ` +
