@@ -29,10 +29,14 @@ Module.pondraDecodePictures = function(paths) {
     try { bytes = FS.readFile(path); } catch (e) { Promise.resolve().then(function() { finish("cannot read the file"); }); return; }
     var lower = path.toLowerCase();
     var type = lower.endsWith(".svg") ? "image/svg+xml" : lower.endsWith(".png") ? "image/png" : "application/octet-stream";
-    // The blob stays while the page lives: an SVG picture is drawn anew at
-    // every size asked for.
+    // The file's bytes stay with the image while the page lives: an SVG
+    // picture is drawn anew at every size asked for. A data address, as
+    // the pictures are small: making a blob's address for each took the
+    // page's thread twice as long as the decoding itself.
+    var binary = "";
+    for (var i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
     var image = new Image();
-    image.src = URL.createObjectURL(new Blob([bytes], {type: type}));
+    image.src = "data:" + type + ";base64," + btoa(binary);
     image.decode().then(function() {
       if (image.naturalWidth > 0 && image.naturalHeight > 0) { entry.image = image; finish(""); }
       else finish("the picture has no size");
