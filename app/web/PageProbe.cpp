@@ -64,6 +64,9 @@ nlohmann::json ProbePage(engine::World& world, const engine::PageFit& fit) {
       nlohmann::json entry = Point(fit, press);
       entry["type"] = item->type;
       entry["target"] = Point(fit, DropPoint(*camera, *own));
+      // Still flying in (or waiting to): a tween that moves it on whatever a
+      // finger does, so a drag started now ends where the tween puts it.
+      entry["moving"] = world.tweens().IsTweening(&item->transform());
       items.push_back(std::move(entry));
     }
     out["matching"] = {{"clearing", round->isClearing()}, {"items", std::move(items)}};

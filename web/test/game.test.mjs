@@ -104,7 +104,9 @@ async function play(base, profile) {
   await pressButton("StartButton");
   await waitThroughAds(sceneLoaded("Matching"), "the matching scene");
 
-  // The round: every figure onto its own silhouette once it has flown in.
+  // The round: every figure onto its own silhouette once it has flown in
+  // (one still waiting to fly in stands still, but its tween takes it away
+  // from the finger).
   const frameMark = await ask(page, () => (Module.pondraFrames ? Module.pondraFrames.list.length : 0));
   await ask(page, () => {
     window.pondraRaf = [];
@@ -114,7 +116,8 @@ async function play(base, profile) {
   let drags = 0, shotMidDrag = false;
   await until(page, async () => {
     if (await has(soundPlayed("matching_complete"))) return true;
-    const ready = await standing((p) => p.matching && !p.matching.clearing ? p.matching.items[0] : null);
+    const ready = await standing((p) => p.matching && !p.matching.clearing
+      ? p.matching.items.find((i) => !i.moving) ?? null : null);
     if (!ready) return false;
     const item = ready.at;
     await finger.drag(item, item.target, {

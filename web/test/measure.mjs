@@ -116,17 +116,14 @@ async function measure(base) {
   // The round: every figure onto its own silhouette once they have flown in.
   const playRound = async (from) => {
     let progressAt = Date.now(), placed = 0;
-    let seenItemsAt = 0;
     while (!(await has(soundPlayed("matching_complete"), from))) {
       const correct = (await trace(page)).slice(from).filter(soundPlayed("matching_correct")).length;
       if (correct > placed) { placed = correct; progressAt = Date.now(); }
       if (Date.now() - progressAt > kPatienceMs) throw new Error(`the matching round stopped after ${placed} figures placed`);
       const p = await probe();
       if (await handleAd(p)) continue;
-      const items = p.matching && !p.matching.clearing ? p.matching.items : [];
-      if (!items.length) { seenItemsAt = 0; await wait(200); continue; }
-      if (!seenItemsAt) seenItemsAt = Date.now();
-      if (Date.now() - seenItemsAt < 1600) { await wait(100); continue; }  // flying in
+      const items = p.matching && !p.matching.clearing ? p.matching.items.filter((i) => !i.moving) : [];
+      if (!items.length) { await wait(100); continue; }  // none yet, or all still flying in
       // One left just off its silhouette is carried away first, as a hand
       // would: a move of a few pixels is no drag.
       const [item, target] = [items[0], items[0].target];
