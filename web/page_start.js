@@ -66,6 +66,7 @@ Module.pondraDecodePictures = function(paths) {
     Module["removeRunDependency"] = function(id) {
       remove(id);
       if (!/^datafile_/.test(id)) return;
+      Module["removeRunDependency"] = remove;  // the package is in, its files made
       var paths = [];
       var walk = function(dir) {
         FS.readdir(dir).forEach(function(name) {
