@@ -2,10 +2,9 @@
 // are shared between worlds of one process (they are immutable), so a
 // relaunch or a second test world does not decode the files again; the files
 // of one catalogue are decoded in parallel. The music is streamed from its
-// files while it plays; the effects are held in memory, but in the browser,
-// where they stream too: there the page fills their files in after the game
-// has started (game/core/web/BrowserSoundLoading), and the files are in the
-// page's memory anyway.
+// files while it plays; the effects are held in memory where their files are
+// complete before the game starts, and streamed too where they are filled in
+// afterwards (EffectsStreamed).
 #include "game/core/SoundManagerBuilder.h"
 
 #include "engine/audio/AudioSource.h"
@@ -24,11 +23,6 @@ namespace Kavuri::Pondra {
 namespace {
 
 const char* const kMusicIds[] = {"title", "matching", "driving"};
-#ifdef __EMSCRIPTEN__
-constexpr bool kStreamEffects = true;
-#else
-constexpr bool kStreamEffects = false;
-#endif
 const char* const kEffectIds[] = {
     "button",          "button_main",      "button_cancel",  "button_toggle",  "matching_grab",
     "matching_correct", "matching_complete", "driving_speedup", "driving_collide", "driving_collide_l",
@@ -105,7 +99,7 @@ void BuildSoundManager(engine::World& world, engine::GameObject& root) {
   root.AddComponent<engine::AudioSource>();
   auto* manager = root.AddComponent<SoundManager>();
   manager->bgms = Catalogue(world.assets(), kMusicIds, true);
-  manager->sounds = Catalogue(world.assets(), kEffectIds, kStreamEffects);
+  manager->sounds = Catalogue(world.assets(), kEffectIds, EffectsStreamed());
 }
 
 }  // namespace Kavuri::Pondra

@@ -45,6 +45,10 @@ void DecodeFrom(std::shared_ptr<const std::vector<std::vector<std::string>>> gro
 
 }  // namespace
 
+// The page reserves every sound's file silent and decodes into it while the
+// title shows.
+bool EffectsStreamed() { return true; }
+
 std::vector<std::string> SoundIdsInDecodingOrder() {
   std::vector<std::string> ids;
   for (const auto& group : DecodingGroups()) ids.insert(ids.end(), group.begin(), group.end());
