@@ -145,6 +145,9 @@ std::optional<Session> SetUp(const Options& o) {
     world.traceSink = [trace = s.trace.get()](const nlohmann::json& line) { trace->Write(line); };
   }
   if (!o.headless) {
+    // The first scene's slowest pictures are rasterised while the window
+    // opens, for the size the display suggests.
+    if (engine::PrepareSdlPictures(world)) Kavuri::Pondra::AskForFirstPictures(world, {o.startScene});
     std::string error;
     s.backend = engine::CreateSdlBackend(world, &error);
     if (!s.backend) {

@@ -19,7 +19,8 @@
 #             peak RSS, and the fsync/fdatasync and rename calls made by
 #             the main thread (strace -f, the main thread's tid only)
 #   start     exec to the first title frame presented, windowed (default
-#             renderer, 1080 x 1920 display)
+#             renderer, 1080 x 1920 display), at a first launch (an empty
+#             picture cache) and a later one (the cache the first filled)
 #   browser   the game's page in headless Chromium at 390 x 844 CSS pixels,
 #             pixel ratio 3 and 1 (web/test/measure.mjs): first title frame,
 #             animation-frame interval median and 95th percentile over the
@@ -141,7 +142,8 @@ windowed() {
   local name=$1 program=$2 seconds=$3 scene=$4 driver=$5
   local data=$work/data-$name
   rm -rf "$data"
-  local -a env=(PONDRA_PROBE_OUT="$work/$name.frames" LD_PRELOAD="$build/bench/present_probe.so" SDL_AUDIODRIVER=dummy)
+  local -a env=(PONDRA_PROBE_OUT="$work/$name.frames" LD_PRELOAD="$build/bench/present_probe.so" SDL_AUDIODRIVER=dummy
+    PONDRA_CACHE_DIR="$work/picture-cache")
   [ "$driver" != default ] && env+=(SDL_RENDER_DRIVER="$driver")
   env "${env[@]}" /usr/bin/time -f '%e %U %S %M' -o "$work/$name.time" "${pin[@]}" "$program" \
     --data-dir "$data" --seconds "$seconds" --start-scene "$scene" >/dev/null 2>&1
@@ -205,23 +207,35 @@ measure_window() {
   xvfb_pid=""
 }
 
+# start_run NAME PROGRAM CACHE: one windowed start, its picture cache in the
+# folder CACHE; prints exec to the first title frame presented, in ms.
+start_run() {
+  local name=$1 program=$2 cache=$3
+  rm -rf "$name.data"
+  # The clock is read in this shell, which then becomes the program.
+  (
+    echo "${EPOCHREALTIME/./}" >"$name.t0"
+    exec env PONDRA_PROBE_OUT="$name.frames" LD_PRELOAD="$build/bench/present_probe.so" SDL_AUDIODRIVER=dummy \
+      PONDRA_CACHE_DIR="$cache" "${pin[@]}" "$program" --data-dir "$name.data" --seconds 2 --trace "$name.trace"
+  ) >/dev/null 2>&1
+  local frame
+  frame=$(grep '"name":"Title","op":"loaded"' "$name.trace" | head -1 | sed 's/.*"f":\([0-9]*\).*/\1/')
+  [ "$frame" -lt 1 ] && frame=1  # loaded before the first frame: the first frame shows it
+  awk -v f="$frame" -v t0="$(cat "$name.t0")" '$1==f{printf "%.1f\n", ($2/1e3-t0)/1e3}' "$name.frames"
+  [ -s "$name.frames.size" ] && tr ' ' x <"$name.frames.size" >>"$work/v/size-start"
+}
+
+# Each program starts twice with a picture cache of its own: the first
+# launch (the cache empty) and a later one (what the first stored).
 measure_start() {
   start_xvfb
   local pair p
   for pair in $(seq "$pairs"); do
     for p in $(order "$pair" "${PONDRA_PROGRAM:-}"); do
-      local name=$work/start-$p-$pair
-      rm -rf "$name.data"
-      # The clock is read in this shell, which then becomes the program.
-      (
-        echo "${EPOCHREALTIME/./}" >"$name.t0"
-        exec env PONDRA_PROBE_OUT="$name.frames" LD_PRELOAD="$build/bench/present_probe.so" SDL_AUDIODRIVER=dummy \
-          "${pin[@]}" "$(program_of "$p")" --data-dir "$name.data" --seconds 2 --trace "$name.trace"
-      ) >/dev/null 2>&1
-      local frame
-      frame=$(grep '"name":"Title","op":"loaded"' "$name.trace" | head -1 | sed 's/.*"f":\([0-9]*\).*/\1/')
-      [ "$frame" -lt 1 ] && frame=1  # loaded before the first frame: the first frame shows it
-      record start "$p" "$(awk -v f="$frame" -v t0="$(cat "$name.t0")" '$1==f{printf "%.1f\n", ($2/1e3-t0)/1e3}' "$name.frames")"
+      local cache=$work/start-cache-$p-$pair
+      rm -rf "$cache"
+      record start-fresh "$p" "$(start_run "$work/start-fresh-$p-$pair" "$(program_of "$p")" "$cache")"
+      record start "$p" "$(start_run "$work/start-$p-$pair" "$(program_of "$p")" "$cache")"
     done
   done
   kill "$xvfb_pid" 2>/dev/null || true
@@ -305,7 +319,7 @@ table() {
   local b=${PONDRA_PROGRAM:+yes}
   [ -n "${PONDRA_WEB_PROGRAM:-}" ] && b=yes
   local size
-  size=$(sort -u "$work"/v/size-Matching-default.a 2>/dev/null | head -1 || true)
+  size=$(cat "$work"/v/size-Matching-default.a "$work"/v/size-start 2>/dev/null | head -1 || true)
   echo
   echo "Median (minimum-maximum, runs); this build: commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo ', with changes')"
   [ -n "${PONDRA_PROGRAM:-}" ] && echo "second program: $PONDRA_PROGRAM"
@@ -333,7 +347,8 @@ table() {
       row "rssm-$scene-$driver" %.1f "peak RSS, MiB ($w; ${window_memory} s run, all settings side by side)"
     done
   done
-  row start %.1f "exec to the first title frame presented, ms (window ${size:-?} on a 1080x1920 display, default renderer)"
+  row start-fresh %.1f "exec to the first title frame presented, first launch (empty picture cache), ms (window ${size:-?} on a 1080x1920 display, default renderer)"
+  row start %.1f "exec to the first title frame presented, later launch (picture cache kept), ms (window ${size:-?} on a 1080x1920 display, default renderer)"
   local h="headless ${headless_seconds} s autoplay, fresh data folder"
   row hspeed %.0f "game seconds per wall second ($h)"
   row hwall %.2f "wall time, s ($h)"
@@ -381,7 +396,9 @@ screens() {
 window_shot() {
   local program=$1 driver=$2 scene=$3 at=$4 out=$5
   rm -rf "$work/data-wshot"
-  local -a env=(SDL_AUDIODRIVER=dummy)
+  # One picture cache for all the shots: the first stores what the later
+  # ones read.
+  local -a env=(SDL_AUDIODRIVER=dummy PONDRA_CACHE_DIR="$work/picture-cache")
   [ "$driver" != default ] && env+=(SDL_RENDER_DRIVER="$driver")
   env "${env[@]}" "$program" --data-dir "$work/data-wshot" --seed 3 --start-scene "$scene" --seconds $((at + 3)) >/dev/null 2>&1 &
   local pid=$!

@@ -74,10 +74,10 @@ pondra_library(engine_audio  engine/audio  engine_core
   DESKTOP_DEPS SDL2::SDL2)
 pondra_library(engine_net    engine/net    engine_core
   DESKTOP CurlTransport.cpp WorkerThread.cpp DurableWriter.cpp
-  DESKTOP_DEPS CURL::libcurl
+  DESKTOP_DEPS ${CMAKE_DL_LIBS}
   BROWSER_LINK -sFETCH=1)
 pondra_library(engine_render engine/render engine_core
-  DESKTOP SdlRenderer.cpp SdlImage.cpp Font.cpp TextCache.cpp TextureCache.cpp
+  DESKTOP SdlRenderer.cpp SdlImage.cpp Font.cpp TextCache.cpp TextureCache.cpp PictureCache.cpp
   DESKTOP_DEPS SDL2::SDL2 SDL2_image::SDL2_image SDL2_ttf::SDL2_ttf
   BROWSER_LINK -sMIN_WEBGL_VERSION=1 -sMAX_WEBGL_VERSION=1 -lGL)
 pondra_library(engine_input  engine/input  engine_core)

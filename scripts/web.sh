@@ -41,8 +41,8 @@ gz() {
   done
   echo "$total"
 }
-code=$(gz build-web/index.html build-web/pondra.js build-web/pondra.wasm build-web/sw.js build-web/manifest.webmanifest \
-         build-web/icon-192.png build-web/apple-touch-icon.png)
+code=$(gz build-web/index.html build-web/pondra.js build-web/pondra.wasm build-web/pondra-audio-worklet.js build-web/sw.js \
+         build-web/manifest.webmanifest build-web/icon-192.png build-web/apple-touch-icon.png)
 data=$(gz build-web/pondra.data)
 fonts=$(gz build-web/pondra-font*.woff2)
 sounds=$(gz build-web/sounds/*.opus build-web/sounds/sounds.json)
@@ -53,6 +53,7 @@ case "$mode" in
   build) ;;
   test)
     [ -d web/node_modules/playwright-core ] || (cd web && npm install --no-audit --no-fund)
+    node web/test/audio_worklet.test.mjs
     node web/test/platform.test.mjs build-web
     node web/test/game.test.mjs build-web
     node web/test/storage.test.mjs build-web

@@ -94,10 +94,11 @@ def main(argv):
     shutil.copyfile(os.path.join(WEB_DIR, "manifest.webmanifest"), os.path.join(build, "manifest.webmanifest"))
 
     # What the game loads, whatever the visit: the page, its program and
-    # data, fonts, sounds, the manifest and the page's icons (the large
-    # icons are fetched by the browser when it installs, while online).
-    files = ["index.html", "pondra.js", "pondra.wasm", "pondra.data", "manifest.webmanifest", "icon-192.png",
-             "apple-touch-icon.png"]
+    # data, its sound output's worklet, fonts, sounds, the manifest and the
+    # page's icons (the large icons are fetched by the browser when it
+    # installs, while online).
+    files = ["index.html", "pondra.js", "pondra.wasm", "pondra.data", "pondra-audio-worklet.js", "manifest.webmanifest",
+             "icon-192.png", "apple-touch-icon.png"]
     files += sorted(f for f in os.listdir(build) if f.startswith("pondra-font") and f.endswith(".woff2"))
     sounds = os.path.join(build, "sounds")
     files += ["sounds/" + f for f in sorted(os.listdir(sounds)) if f.endswith(".opus") or f == "sounds.json"]

@@ -30,6 +30,12 @@ public:
 std::unique_ptr<Backend> CreateHeadlessBackend();
 // Null with *error set when no window can be opened.
 std::unique_ptr<Backend> CreateSdlBackend(World& world, std::string* error);
+// Before the window opens (its video system takes tens of milliseconds to
+// start): guesses the scale the window will draw at from the display, so
+// that pictures asked for from now on are rasterised for it meanwhile. The
+// window, once open, asks again for those guessed wrong. False when no
+// guess could be made (the pictures wait for the window).
+bool PrepareSdlPictures(World& world);
 
 // Renders the world's current frame with the software renderer to a PNG.
 bool SaveScreenshot(World& world, const std::filesystem::path& file);

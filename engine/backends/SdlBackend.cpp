@@ -18,6 +18,11 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(PONDRA_HAVE_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +50,98 @@ bool HasGraphicsDevice() {
 #endif
 }
 
+// The window's size on a display whose usable area is `usable`: the device's
+// screen scaled to fit 92 % of it, never larger than the device's own.
+SDL_Point WindowSize(const DeviceProfile& d, const SDL_Rect& usable) {
+  const double scale = std::min({1.0, 0.92 * usable.h / d.height, 0.92 * usable.w / d.width});
+  return {std::max(180, int(d.width * scale)), std::max(320, int(d.height * scale))};
+}
+
+// The scale the renderer draws the device's screen at in a window of w x h
+// pixels (SdlRenderer's rule).
+float OutputScale(const DeviceProfile& d, int w, int h) {
+  return std::min(float(w) / float(d.width), float(h) / float(d.height));
+}
+
+#if defined(PONDRA_HAVE_X11)
+// The connection the display was asked through, kept until SDL has made its
+// own: an X server with no other client resets when the last one leaves
+// (Xvfb, a kiosk's server), and SDL's connection would wait for that.
+struct HeldDisplay {
+  Display* display = nullptr;
+  ~HeldDisplay() { Close(); }
+  void Close() {
+    if (display) XCloseDisplay(display);
+    display = nullptr;
+  }
+};
+HeldDisplay heldDisplay;
+void ReleaseHeldDisplay() { heldDisplay.Close(); }
+
+// The usable area of the display SDL opens its window on (its display 0:
+// the primary output, else the first one lit; less the desktop's panels, as
+// _NET_WORKAREA tells), asked of the X server directly: a few round trips,
+// against the tens of milliseconds SDL's video start takes. Nothing when SDL
+// would not use X or the server cannot be reached.
+std::optional<SDL_Rect> XDisplayUsableBounds() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked && std::string_view(asked) != "x11") return std::nullopt;
+  const char* name = SDL_getenv("DISPLAY");
+  if (!name || !*name) return std::nullopt;
+  Display* display = XOpenDisplay(name);
+  if (!display) return std::nullopt;
+  const int screen = DefaultScreen(display);
+  const Window root = RootWindow(display, screen);
+  SDL_Rect bounds{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+  int event = 0, error = 0;
+  if (XRRQueryExtension(display, &event, &error)) {
+    if (XRRScreenResources* res = XRRGetScreenResourcesCurrent(display, root)) {
+      const RROutput primary = XRRGetOutputPrimary(display, root);
+      bool found = false;
+      for (int pass = 0; pass < 2 && !found; ++pass) {
+        for (int i = 0; i < res->noutput && !found; ++i) {
+          if (pass == 0 && res->outputs[i] != primary) continue;
+          XRROutputInfo* output = XRRGetOutputInfo(display, res, res->outputs[i]);
+          if (output && output->connection == RR_Connected && output->crtc) {
+            if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, res, output->crtc)) {
+              if (crtc->width > 0 && crtc->height > 0) {
+                bounds = {crtc->x, crtc->y, int(crtc->width), int(crtc->height)};
+                found = true;
+              }
+              XRRFreeCrtcInfo(crtc);
+            }
+          }
+          if (output) XRRFreeOutputInfo(output);
+        }
+      }
+      XRRFreeScreenResources(res);
+    }
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  const Atom workArea = XInternAtom(display, "_NET_WORKAREA", True);
+  if (workArea != None &&
+      XGetWindowProperty(display, root, workArea, 0, 4, False, XA_CARDINAL, &type, &format, &items, &left, &data) ==
+          Success &&
+      data && format == 32 && items >= 4) {
+    const long* p = reinterpret_cast<const long*>(data);
+    const SDL_Rect area{int(p[0]), int(p[1]), int(p[2]), int(p[3])};
+    SDL_Rect both{};
+    bounds = SDL_IntersectRect(&bounds, &area, &both) ? both : SDL_Rect{};
+  }
+  if (data) XFree(data);
+  heldDisplay.Close();
+  heldDisplay.display = display;
+  if (bounds.w <= 0 || bounds.h <= 0) return std::nullopt;
+  return bounds;
+}
+#else
+std::optional<SDL_Rect> XDisplayUsableBounds() { return std::nullopt; }
+void ReleaseHeldDisplay() {}
+#endif
+
 class SdlBackend final : public Backend {
 public:
   ~SdlBackend() override {
@@ -62,7 +159,9 @@ public:
     // window some 13 MiB smaller over two minutes of play, at no cost a frame.
     mallopt(M_ARENA_MAX, 2);
 #endif
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    ReleaseHeldDisplay();
+    if (!started) {
       if (error) *error = std::string("SDL video: ") + SDL_GetError();
       return false;
     }
@@ -77,9 +176,8 @@ public:
     const DeviceProfile& d = world.device();
     SDL_Rect usable{0, 0, 1280, 800};
     SDL_GetDisplayUsableBounds(0, &usable);
-    double scale = std::min({1.0, 0.92 * usable.h / d.height, 0.92 * usable.w / d.width});
-    int ww = std::max(180, int(d.width * scale)), wh = std::max(320, int(d.height * scale));
-    window_ = SDL_CreateWindow("Pondra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh,
+    const SDL_Point size = WindowSize(d, usable);
+    window_ = SDL_CreateWindow("Pondra", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
       if (error) *error = std::string("SDL window: ") + SDL_GetError();
@@ -110,8 +208,13 @@ public:
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     renderer_ = SdlRenderer::Wrap(sdlRenderer_, d.width, d.height);
     // Every picture a window shows is drawn soon: rasterise them side by
-    // side from the moment they are asked for, and each only once.
-    if (!world.Get<TextureCache>()) world.Emplace<TextureCache>().SetDeferred(true, true, renderer_->outputScale());
+    // side from the moment they are asked for, and each only once (those
+    // asked for at a guessed scale that proved wrong are asked for again).
+    if (auto* pictures = world.Get<TextureCache>(); !pictures) {
+      world.Emplace<TextureCache>().SetDeferred(true, true, renderer_->outputScale());
+    } else if (pictures->prefetching() && pictures->prefetchScale() != renderer_->outputScale()) {
+      pictures->SetDeferred(true, true, renderer_->outputScale());
+    }
     last_ = SDL_GetPerformanceCounter();
     world.SetUrlOpener(std::make_unique<DesktopUrlOpener>());
     JavaBridge::Of(world).clipboardWriter = [](const std::string& text) { SDL_SetClipboardText(text.c_str()); };
@@ -276,6 +379,15 @@ private:
 };
 
 }  // namespace
+
+bool PrepareSdlPictures(World& world) {
+  if (world.Get<TextureCache>()) return false;
+  const std::optional<SDL_Rect> usable = XDisplayUsableBounds();
+  if (!usable) return false;
+  const SDL_Point size = WindowSize(world.device(), *usable);
+  world.Emplace<TextureCache>().SetDeferred(true, true, OutputScale(world.device(), size.x, size.y));
+  return true;
+}
 
 std::unique_ptr<Backend> CreateSdlBackend(World& world, std::string* error) {
   auto backend = std::make_unique<SdlBackend>();

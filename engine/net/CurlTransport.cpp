@@ -5,11 +5,17 @@
 
 #include "engine/core/World.h"
 
+// The functions are called through the table below, not by name.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <type_traits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -37,17 +43,72 @@ size_t AppendBody(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl, loaded when the first transport starts rather than linked: with
+// the libraries it draws in (TLS, Kerberos, LDAP, SSH, IDN...) it costs the
+// program some milliseconds of loading and binding before main, which the
+// window's first frame waits for, and nothing goes on the network before a
+// transport exists. Null functions when it cannot be loaded (every request
+// then fails as a network error).
+struct CurlApi {
+  bool loaded = false;
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_multi_init) multi_init = nullptr;
+  decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+  decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+  decltype(&::curl_multi_perform) multi_perform = nullptr;
+  decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&::curl_multi_poll) multi_poll = nullptr;
+  decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+};
+
+const CurlApi& Curl() {
+  static const CurlApi api = [] {
+    CurlApi a;
+    // Debian's libcurl4 (OpenSSL) or libcurl3-gnutls, the same interface.
+    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) lib = ::dlopen("libcurl-gnutls.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return a;
+    bool all = true;
+    auto find = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+      all = all && fn;
+    };
+    find(a.global_init, "curl_global_init");
+    find(a.multi_init, "curl_multi_init");
+    find(a.multi_cleanup, "curl_multi_cleanup");
+    find(a.multi_wakeup, "curl_multi_wakeup");
+    find(a.multi_perform, "curl_multi_perform");
+    find(a.multi_info_read, "curl_multi_info_read");
+    find(a.multi_poll, "curl_multi_poll");
+    find(a.multi_add_handle, "curl_multi_add_handle");
+    find(a.multi_remove_handle, "curl_multi_remove_handle");
+    find(a.easy_init, "curl_easy_init");
+    find(a.easy_cleanup, "curl_easy_cleanup");
+    find(a.easy_setopt, "curl_easy_setopt");
+    find(a.easy_getinfo, "curl_easy_getinfo");
+    find(a.easy_strerror, "curl_easy_strerror");
+    find(a.slist_append, "curl_slist_append");
+    find(a.slist_free_all, "curl_slist_free_all");
+    // Kept loaded for the process's life (never dlclose'd).
+    a.loaded = all && a.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return a;
+  }();
+  return api;
 }
 
 class CurlTransport final : public HttpTransport {
 public:
   // The transfer thread's log lines belong to `owner`.
   explicit CurlTransport(World* owner) {
-    InitCurlOnce();
-    multi_ = curl_multi_init();
+    if (Curl().loaded) multi_ = Curl().multi_init();
     thread_ = std::thread([this, owner] {
       World::BindThisThread(owner);
       Run();
@@ -59,9 +120,9 @@ public:
       std::lock_guard lock(mutex_);
       stop_ = true;
     }
-    curl_multi_wakeup(multi_);
+    Wake();
     thread_.join();
-    curl_multi_cleanup(multi_);
+    if (multi_) Curl().multi_cleanup(multi_);
   }
 
   void Submit(std::uint64_t id, HttpRequestOptions options, Done done) override {
@@ -75,7 +136,7 @@ public:
       if (stop_) return;
       incoming_.push_back(std::move(transfer));
     }
-    curl_multi_wakeup(multi_);
+    Wake();
   }
 
   // Drops a transfer (its callback is never called).
@@ -84,10 +145,19 @@ public:
       std::lock_guard lock(mutex_);
       abandoned_.push_back(id);
     }
-    curl_multi_wakeup(multi_);
+    Wake();
   }
 
 private:
+  void Wake() {
+    if (multi_) {
+      Curl().multi_wakeup(multi_);
+    } else {
+      std::lock_guard lock(mutex_);
+      wake_.notify_all();
+    }
+  }
+
   struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
@@ -97,8 +167,8 @@ private:
     Body body;
     char errorText[CURL_ERROR_SIZE] = {};
     ~Transfer() {
-      if (easy) curl_easy_cleanup(easy);
-      if (headers) curl_slist_free_all(headers);
+      if (easy) Curl().easy_cleanup(easy);
+      if (headers) Curl().slist_free_all(headers);
     }
   };
 
@@ -107,7 +177,9 @@ private:
       std::vector<std::unique_ptr<Transfer>> batch;
       std::vector<std::uint64_t> abandoned;
       {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // Without libcurl nothing polls: wait here for requests.
+        if (!multi_) wake_.wait(lock, [&] { return stop_ || !incoming_.empty() || !abandoned_.empty(); });
         if (stop_) break;
         batch.swap(incoming_);
         abandoned.swap(abandoned_);
@@ -115,15 +187,16 @@ private:
       for (auto id : abandoned) Drop(id, batch);
       for (auto& t : batch)
         if (t) Start(std::move(t));
+      if (!multi_) continue;
       int running = 0;
-      curl_multi_perform(multi_, &running);
+      Curl().multi_perform(multi_, &running);
       int left = 0;
-      while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
+      while (CURLMsg* msg = Curl().multi_info_read(multi_, &left))
         if (msg->msg == CURLMSG_DONE) Finish(msg->easy_handle, msg->data.result);
-      curl_multi_poll(multi_, nullptr, 0, kPollTimeoutMs, nullptr);
+      Curl().multi_poll(multi_, nullptr, 0, kPollTimeoutMs, nullptr);
     }
     // Abandoned: their callbacks would reach services that are going away.
-    for (auto& [easy, t] : active_) curl_multi_remove_handle(multi_, easy);
+    for (auto& [easy, t] : active_) Curl().multi_remove_handle(multi_, easy);
     active_.clear();
   }
 
@@ -135,7 +208,7 @@ private:
       }
     for (auto it = active_.begin(); it != active_.end(); ++it)
       if (it->second->id == id) {
-        curl_multi_remove_handle(multi_, it->first);
+        Curl().multi_remove_handle(multi_, it->first);
         active_.erase(it);
         return;
       }
@@ -146,39 +219,39 @@ private:
       Deliver(*t, http_transport::FileAnswer(t->options.url, t->options.maxReplyBytes));
       return;
     }
-    CURL* easy = curl_easy_init();
+    CURL* easy = multi_ ? Curl().easy_init() : nullptr;
     if (!easy) {
       HttpResponse r;
       r.networkError = true;
-      r.error = "cannot create a transfer";
+      r.error = multi_ ? "cannot create a transfer" : "no HTTP: libcurl could not be loaded";
       Deliver(*t, r);
       return;
     }
     t->easy = easy;
     const HttpRequestOptions& s = t->options;
-    curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");  // file:// is read by FileAnswer
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Pondra");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t->body);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
+    Curl().easy_setopt(easy, CURLOPT_URL, s.url.c_str());
+    Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");  // file:// is read by FileAnswer
+    Curl().easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    Curl().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    Curl().easy_setopt(easy, CURLOPT_USERAGENT, "Pondra");
+    Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
+    Curl().easy_setopt(easy, CURLOPT_WRITEDATA, &t->body);
+    Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorText);
     // A declared length over the cap ends the transfer before the body comes.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(s.maxReplyBytes));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, http_transport::TransferLimitMs(s.timeoutSeconds));
+    Curl().easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(s.maxReplyBytes));
+    Curl().easy_setopt(easy, CURLOPT_TIMEOUT_MS, http_transport::TransferLimitMs(s.timeoutSeconds));
     if (s.method == "POST") {
-      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(s.body.size()));
-      curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, s.body.c_str());
+      Curl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE, long(s.body.size()));
+      Curl().easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, s.body.c_str());
       if (!s.contentType.empty())
-        t->headers = curl_slist_append(t->headers, ("Content-Type: " + s.contentType).c_str());
-      t->headers = curl_slist_append(t->headers, "Expect:");
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
+        t->headers = Curl().slist_append(t->headers, ("Content-Type: " + s.contentType).c_str());
+      t->headers = Curl().slist_append(t->headers, "Expect:");
+      Curl().easy_setopt(easy, CURLOPT_HTTPHEADER, t->headers);
     }
-    curl_multi_add_handle(multi_, easy);
+    Curl().multi_add_handle(multi_, easy);
     active_[easy] = std::move(t);
   }
 
@@ -187,16 +260,16 @@ private:
     if (it == active_.end()) return;
     std::unique_ptr<Transfer> t = std::move(it->second);
     active_.erase(it);
-    curl_multi_remove_handle(multi_, easy);
+    Curl().multi_remove_handle(multi_, easy);
     HttpResponse r;
     if (t->body.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
       r.networkError = true;
       r.error = http_transport::TooLargeText(t->options.maxReplyBytes);
     } else if (result != CURLE_OK) {
       r.networkError = true;
-      r.error = t->errorText[0] ? t->errorText : curl_easy_strerror(result);
+      r.error = t->errorText[0] ? t->errorText : Curl().easy_strerror(result);
     } else {
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+      Curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
       r.body = std::move(t->body.bytes);
     }
     Deliver(*t, r);
@@ -209,6 +282,7 @@ private:
   CURLM* multi_ = nullptr;
   std::thread thread_;
   std::mutex mutex_;
+  std::condition_variable wake_;  // without libcurl only
   bool stop_ = false;
   std::vector<std::unique_ptr<Transfer>> incoming_;
   std::vector<std::uint64_t> abandoned_;

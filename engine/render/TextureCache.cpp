@@ -4,7 +4,9 @@
 
 #include "engine/base/Assets.h"
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 #include "engine/render/PictureBoxes.h"
+#include "engine/render/PictureCache.h"
 #include "engine/render/SdlImage.h"
 
 #include <SDL2/SDL.h>
@@ -137,6 +139,19 @@ SDL_Surface* LoadSurface(const std::filesystem::path& file, int width, int heigh
   if (!surface && error) *error = file.string() + ": " + SDL_GetError();
   return surface;
 }
+
+// An SVG picture's source larger than this is not kept in the picture cache
+// (the game's are a few KiB).
+constexpr std::uintmax_t kMaxCachedSourceBytes = 1 << 20;
+
+// The SVG file's bytes rasterised at the size asked for.
+SDL_Surface* RasteriseSvg(const std::string& source, int width, int height, std::string* error) {
+  SDL_RWops* rw = SDL_RWFromConstMem(source.data(), int(source.size()));
+  SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, std::max(width, 0), std::max(height, 0)) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!surface && error) *error = SDL_GetError();
+  return surface;
+}
 }  // namespace
 
 bool PicturesDecoded() { return true; }
@@ -170,6 +185,28 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
     if (m->image.empty() && m->error.empty()) m->error = file.string() + ": cannot convert to RGBA";
     return m;
   };
+  // What a prefetching thread makes (never the main thread, which does not
+  // wait on the disk): the pixels an earlier run kept in the picture cache,
+  // else rasterised from the bytes that name them there, and kept.
+  auto made = [file, load](int width, int height) {
+    PictureCache* cache = PictureCache::Shared();
+    int w = 0, h = 0;
+    if (!cache || !SvgPixelSize(file, width, height, &w, &h) || !cache->Keeps(w, h)) return load(width, height);
+    FileContents source = ReadRegularFile(file, kMaxCachedSourceBytes);
+    if (!source.ok()) return load(width, height);
+    const std::string key = PictureCache::KeyOf(source.bytes, width, height, PictureRasteriser());
+    auto m = std::make_shared<Made>();
+    m->image = cache->Read(key, w, h);
+    if (!m->image.empty()) return m;
+    m->image = BitmapFromSurface(RasteriseSvg(source.bytes, width, height, &m->error));
+    if (m->image.empty()) {
+      if (m->error.empty()) m->error = "cannot convert to RGBA";
+      m->error = file.string() + ": " + m->error;
+    } else if (m->image.width == w && m->image.height == h) {
+      cache->Store(key, m->image);
+    }
+    return m;
+  };
   auto take = [](const std::shared_ptr<Made>& m) -> Bitmap {
     if (m->image.empty()) Log::Warning("render: cannot load picture " + m->error);
     return std::exchange(m->image, Bitmap());
@@ -178,11 +215,14 @@ std::shared_ptr<Texture> LoadTextureDeferred(const std::filesystem::path& file, 
   Texture::ScaledSource scaled = [load, take](int sw, int sh) { return take(load(sw, sh)); };
   Texture::Prefetcher prefetcher;
   if (prefetch) {
+    // The picture cache's folder comes from the environment: read here, on
+    // the thread that sets it (SDL does), not on the rasterising threads.
+    PictureCache::Shared();
     // The size it will be asked for first: all of it, or the renderer's share.
     const int pw = prefetchScale < 1 ? std::max(1, int(std::lround(w * prefetchScale))) : width;
     const int ph = prefetchScale < 1 ? std::max(1, int(std::lround(h * prefetchScale))) : height;
-    auto queue = [load, pw, ph] {
-      return Prefetcher::Instance().Queue([load, pw, ph] { return std::static_pointer_cast<void>(load(pw, ph)); });
+    auto queue = [made, pw, ph] {
+      return Prefetcher::Instance().Queue([made, pw, ph] { return std::static_pointer_cast<void>(made(pw, ph)); });
     };
     auto job = std::make_shared<std::shared_ptr<Prefetcher::Job>>(queue());
     // Again when a scene asks for the picture once more after the renderer

@@ -77,18 +77,27 @@ public:
   // picture is drawn soon). Off: made at once.
   // prefetchScale: the size they will be drawn at against their own (a
   // window smaller than the device's screen), which prefetching uses.
+  // A picture prefetched at another scale before (a window that opened at
+  // another size than guessed), which nothing else holds yet, is asked for
+  // afresh at the new one when loaded again.
   void SetDeferred(bool deferred, bool prefetch = false, float prefetchScale = 1) {
     deferred_ = deferred;
     prefetch_ = deferred && prefetch;
     prefetchScale_ = prefetchScale > 0 && prefetchScale < 1 ? prefetchScale : 1;
   }
+  bool prefetching() const { return prefetch_; }
+  float prefetchScale() const { return prefetchScale_; }
 
 private:
+  struct Entry {
+    std::shared_ptr<Texture> texture;
+    float prefetchedAt = 0;  // the prefetch scale it was asked for at; 0: not prefetched
+  };
   Assets assets_;
   bool deferred_ = true;
   bool prefetch_ = false;
   float prefetchScale_ = 1;
-  std::map<std::tuple<std::string, int, int>, std::shared_ptr<Texture>> textures_;
+  std::map<std::tuple<std::string, int, int>, Entry> textures_;
 };
 
 }  // namespace engine

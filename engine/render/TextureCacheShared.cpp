@@ -69,10 +69,17 @@ bool SvgPixelSize(const std::filesystem::path& file, int width, int height, int*
 std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, int height) {
   auto key = std::make_tuple(path, width, height);
   if (auto it = textures_.find(key); it != textures_.end()) {
-    // A scene that asks again, after its pixels were dropped: made ahead
-    // once more, as when first asked for.
-    if (prefetch_ && !it->second->resident()) it->second->Prefetch();
-    return it->second;
+    Entry& e = it->second;
+    // Prefetched at another scale, and not handed out since: its making at
+    // the wrong size (done or not) is let go.
+    const bool rescaled = prefetch_ && e.prefetchedAt != prefetchScale_ && e.texture.use_count() == 1;
+    if (!rescaled) {
+      // A scene that asks again, after its pixels were dropped: made ahead
+      // once more, as when first asked for.
+      if (prefetch_ && !e.texture->resident()) e.texture->Prefetch();
+      return e.texture;
+    }
+    textures_.erase(it);
   }
   std::filesystem::path file = path;
   std::error_code ec;
@@ -88,20 +95,21 @@ std::shared_ptr<Texture> TextureCache::Load(const std::string& path, int width, 
     Log::Warning("render: cannot load picture " + error);
     return nullptr;
   }
-  textures_[key] = texture;
+  textures_[key] = {texture, deferred_ && prefetch_ ? prefetchScale_ : 0.0f};
   return texture;
 }
 
 size_t TextureCache::residentBytes() const {
   size_t bytes = 0;
-  for (const auto& [key, texture] : textures_)
-    if (texture && texture->resident()) bytes += texture->bitmap().pixels.size() * sizeof(Rgba8);
+  for (const auto& [key, e] : textures_)
+    if (e.texture && e.texture->resident()) bytes += e.texture->bitmap().pixels.size() * sizeof(Rgba8);
   return bytes;
 }
 
 size_t TextureCache::PurgePixels() {
   size_t freed = 0;
-  for (const auto& [key, texture] : textures_) {
+  for (const auto& [key, e] : textures_) {
+    const std::shared_ptr<Texture>& texture = e.texture;
     if (!texture || !texture->resident()) continue;
     const size_t bytes = texture->bitmap().pixels.size() * sizeof(Rgba8);
     if (texture->Purge()) freed += bytes;

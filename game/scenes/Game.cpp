@@ -34,6 +34,10 @@ void RegisterGame(engine::World& world) {
   });
 }
 
+void AskForFirstPictures(engine::World& world, const LaunchOptions& options) {
+  if (options.preloadedScene.empty() || options.preloadedScene == "Title") AskForTitlePictures(world);
+}
+
 void LaunchGame(engine::World& world, const LaunchOptions& options) {
   world.MakeCurrent();
   Kavuri::Helper::Ads::RuntimeInitializer::InitializeBeforeSceneLoad();
@@ -41,7 +45,7 @@ void LaunchGame(engine::World& world, const LaunchOptions& options) {
   Kavuri::Helper::KavuriAccessLogger::RuntimeInitializer::InitializeBeforeSceneLoad();
   // The title comes next (or at once): its sky is made while the boot scene
   // and the title are built.
-  if (options.preloadedScene.empty() || options.preloadedScene == "Title") AskForTitlePictures(world);
+  AskForFirstPictures(world, options);
   world.LoadScene("Boot");
   if (!options.preloadedScene.empty()) world.LoadScene(options.preloadedScene);
   Kavuri::Helper::Ads::RuntimeInitializer::InitializeAfterSceneLoad();

@@ -17,6 +17,10 @@ struct LaunchOptions {
 
 void RegisterGame(engine::World& world);
 void LaunchGame(engine::World& world, const LaunchOptions& options = {});
+// Asks for the slowest pictures of the launch's first scene (LaunchGame does
+// too); a window can ask for them before it opens, to have them rasterised
+// meanwhile.
+void AskForFirstPictures(engine::World& world, const LaunchOptions& options = {});
 
 // Scene builders (one file each).
 void BuildBootScene(engine::World& world, engine::Scene& scene);

@@ -184,6 +184,10 @@ async function checkOffline() {
   const offline = (await trace(page)).filter((l) => l.ev === "scene" && l.op === "loaded").map((l) => l.name);
   check("with the server stopped the page opens the title and starts a round", () =>
     assert.deepEqual(offline, ["Boot", "Title", "Matching"]));
+  const offlineAudio = await until(page, () => ask(page, () => Module.pondraAudio && Module.pondraAudio.played > 0 &&
+    ({ output: Module.pondraAudio.output, played: Module.pondraAudio.played })), "the sound playing offline");
+  check("with the server stopped the sound plays through its worklet, loaded from the cache", () =>
+    assert.equal(offlineAudio.output, "worklet", JSON.stringify(offlineAudio)));
 
   // A new build on the same address: another page and so another version.
   const next = fs.mkdtempSync(path.join(os.tmpdir(), "pondra-next-build-"));
@@ -296,10 +300,9 @@ async function checkManners(base) {
     assert.match(values, /\bJP\b/);
     assert.match(values, /=1$|&1$|\b1$/);
   });
-  // Headless Chromium's software GPU speaks up on its own ("[.WebGL-..."), and
-  // Chromium itself about the audio node it deprecates; the page's log does not.
-  const loud = consoleLines.filter((l) => ["warning", "error"].includes(l.type) &&
-                                          !/^\[\.WebGL-|ScriptProcessorNode/.test(l.text));
+  // Headless Chromium's software GPU speaks up on its own ("[.WebGL-..."); the
+  // page's log does not.
+  const loud = consoleLines.filter((l) => ["warning", "error"].includes(l.type) && !/^\[\.WebGL-/.test(l.text));
   check("a normal visit leaves no warning or error on the console; the engine's info lines are info", () => {
     assert.deepEqual(loud, []);
     assert.ok(consoleLines.some((l) => l.type === "info" && /Display Info/.test(l.text)),

@@ -166,7 +166,14 @@ async function play(base, profile) {
 
   const lines = await trace(page);
   const audio = await ask(page, () => Module.pondraAudio &&
-    ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak }));
+    ({ state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak,
+       output: Module.pondraAudio.output, played: Module.pondraAudio.played, underruns: Module.pondraAudio.underruns,
+       starved: Module.pondraAudio.starvedFrames, log: Module.pondraAudio.underrunLog }));
+  // Each under-run in the scene that was on at its frame.
+  const sceneAt = (frame) => lines.filter((l) => l.ev === "scene" && l.op === "loaded" && l.f <= frame).pop()?.name;
+  console.log(`${profile.name}: audio output (${audio?.output}): ${((audio?.played || 0) / 44100).toFixed(1)} s played, ` +
+              `${audio?.underruns} under-runs (${audio?.starved} frames of silence): ` +
+              (audio?.log || []).map((u) => `${u.frames} in ${sceneAt(u.frame)} at frame ${u.frame}`).join(", "));
   // The WAV files the game's clips read, as the page wrote them.
   const written = await ask(page, (ids) => Object.fromEntries(ids.map((id) => {
     const file = `/assets/sounds/${id}.wav`, header = new Uint8Array(44);

@@ -10,7 +10,8 @@ import fs from "node:fs";
 import path from "node:path";
 import assert from "node:assert/strict";
 import { animationFrames, ask, check, closePage, open, openPage, pageErrors, programFrames, readWav, reload,
-         runTests, screenshot, trace, until, waitForLine, waitFrames, webDir, whileProgressing } from "./harness.mjs";
+         runTests, screenshot, touchScreen, trace, until, waitForLine, waitFrames, webDir,
+         whileProgressing } from "./harness.mjs";
 
 const buildDir = path.resolve(process.argv[2] || path.join(webDir, "..", "build-web"));
 const shots = path.join(buildDir, "test-screens");
@@ -394,13 +395,17 @@ async function runPhone(base) {
 
   // The chime is half a second long: heard within five seconds of the audio
   // pulled, or 600 frames of the program when the audio never runs.
+  // frames and peak: what the mixer gave; played and heard: what the output
+  // played of it.
   const audioNow = () => ask(page, () => Module.pondraAudio && ({
     state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak,
-    rate: Module.pondraAudio.context.sampleRate }));
-  const [audioFrom, framesFrom] = [(await audioNow())?.frames || 0, await programFrames(page)];
+    rate: Module.pondraAudio.context.sampleRate, output: Module.pondraAudio.output, played: Module.pondraAudio.played,
+    heard: Module.pondraAudio.playedPeak, lead: Module.pondraAudio.lead, underruns: Module.pondraAudio.underruns,
+    starved: Module.pondraAudio.starvedFrames, log: Module.pondraAudio.underrunLog, now: performance.now() }));
+  const [audioFrom, framesFrom] = [(await audioNow())?.played || 0, await programFrames(page)];
   const audio = await until(page, async () => {
     const a = await audioNow();
-    if (a && (a.peak > 0.1 || a.frames - audioFrom > 5 * 44100)) return a;
+    if (a && (a.heard > 0.1 || a.played - audioFrom > 5 * 44100)) return a;
     return (await programFrames(page)) - framesFrom > 600 ? (a || {}) : null;
   }, "the chime of the drag's end");
   check("after the first touch Web Audio runs, pulling the mixer at 44100 Hz", () => {
@@ -408,8 +413,41 @@ async function runPhone(base) {
     assert.equal(audio.rate, 44100);
     assert.ok(audio.frames > 0, JSON.stringify(audio));
   });
-  check("the chime of the drag's end is heard", () => assert.ok(audio.peak > 0.1, JSON.stringify(audio)));
+  check("the sound plays through an AudioWorklet, the mixer a bounded lead ahead of it", () => {
+    assert.equal(audio.output, "worklet");
+    assert.ok(audio.played > 0 && audio.lead > 0 && audio.lead <= 8192, JSON.stringify(audio));
+  });
+  check("the chime of the drag's end is heard", () => assert.ok(audio.heard > 0.1, JSON.stringify(audio)));
   const sounds = await checkSounds(page);
+
+  // The page hidden and shown again (the document says so and tells its
+  // listeners, the program's own included, as a phone's browser does when
+  // the player switches away): the audio is suspended, then resumed without
+  // a touch, and the sound check's music plays on through the worklet.
+  const setHidden = (hidden) => ask(page, (h) => {
+    for (const [name, value] of [["hidden", h], ["visibilityState", h ? "hidden" : "visible"]])
+      Object.defineProperty(document, name, { configurable: true, get: () => value });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  await until(page, async () => (await audioNow()).state === "suspended", "the audio suspended while the page is hidden");
+  await animationFrames(page, 5);
+  const hiddenFrom = await audioNow();
+  await animationFrames(page, 30);
+  const hiddenTo = await audioNow();
+  await setHidden(false);
+  await ask(page, () => { Module.pondraAudio.playedPeak = 0; });
+  const shown = await until(page, async () => {
+    const a = await audioNow();
+    return a.state === "running" && a.played >= hiddenTo.played + 44100 && a;
+  }, "a second of sound after the page shows again");
+  check("a hidden page's audio is suspended and plays nothing; shown again it resumes and the music plays on", () => {
+    assert.equal(hiddenTo.played, hiddenFrom.played);
+    assert.ok(shown.heard > 0.02 && shown.lead <= 8192, JSON.stringify(shown));
+  });
+  const underruns = await audioNow();
+  underruns.marks = Object.fromEntries([["chime", audio], ["hidden", hiddenFrom], ["shown", shown], ["end", underruns]]
+    .map(([k, a]) => [k, Math.round(a.now)]));
 
   // The preference store and the data files outlive the page.
   await until(page, () => ask(page, () => Module.pondraStorage && Module.pondraStorage.saves >= 1 && !Module.pondraStorage.busy),
@@ -428,7 +466,30 @@ async function runPhone(base) {
   const steps = await ask(page, () => Module.pondraSteps);
   check("no script errors on the page", () => assert.deepEqual(pageErrors(page), []));
   await closePage(context);
-  return { startMs, frameMs, stepMs: steps.ms / steps.frames, sounds, renderBench };
+  return { startMs, frameMs, stepMs: steps.ms / steps.frames, sounds, renderBench, underruns };
+}
+
+// A browser without AudioWorklet: the page falls back to the script
+// processor, started by the first touch, and the sound check's music plays.
+async function runWithoutWorklet(base) {
+  const { context, page } = await openPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 1,
+                                            hasTouch: true, isMobile: true, locale: "en-US" });
+  await context.addInitScript(() => { delete window.AudioWorkletNode; });
+  await open(page, base + "check.html");
+  await waitForLine(page, checkLine("ready"), "ready");
+  const finger = await touchScreen(context, page);
+  await finger.tap(195, 422);
+  await waitForLine(page, (l) => l.ev === "web_check" && l.event === "sounds_playing", "the sound check's music playing");
+  const audio = await until(page, () => ask(page, () => {
+    const a = Module.pondraAudio;
+    return a && a.played > 44100 && { output: a.output, state: a.state, played: a.played, heard: a.playedPeak };
+  }), "a second of sound without AudioWorklet");
+  check("without AudioWorklet the sound plays through a script processor from the first touch", () => {
+    assert.deepEqual([audio.output, audio.state], ["script", "running"]);
+    assert.ok(audio.heard > 0.02, JSON.stringify(audio));
+  });
+  check("no script errors on the page without AudioWorklet", () => assert.deepEqual(pageErrors(page), []));
+  await closePage(context);
 }
 
 async function runTablet(base) {
@@ -448,8 +509,9 @@ await runTests(buildDir, async (base) => {
   check("the page's font families are cut from the desktop's fonts, whatever other fonts the machine has", () =>
     assert.deepEqual([fontName("pondra-font.woff2"), fontName("pondra-font-english.woff2")],
                      ["VL PGothic Regular", "DejaVu Sans Bold"]));
-  const { startMs, frameMs, stepMs, sounds, renderBench } = await runPhone(base);
+  const { startMs, frameMs, stepMs, sounds, renderBench, underruns } = await runPhone(base);
   await runTablet(base);
+  await runWithoutWorklet(base);
   const landscapeBench = await runLandscape(base);
   for (const [screen, b] of [["1170 x 2532", renderBench], ["405 x 720", landscapeBench]])
     console.log(`WebGL on a ${screen} screen, ${b.quads} quads of ${b.textures} pictures: ${b.draw_ms.toFixed(3)} ms a Draw, ` +
@@ -461,4 +523,9 @@ await runTests(buildDir, async (base) => {
               `world step: ${stepMs.toFixed(3)} ms a frame`);
   console.log(`sounds: ${sounds.bytes} bytes of Opus, ${sounds.wavBytes} bytes of WAV written in ${sounds.ms} ms ` +
               `(the music decoded in ${sounds.musicDecodeMs.toFixed(0)} ms, the effect in ${sounds.effectDecodeMs.toFixed(0)} ms)`);
+  console.log(`audio output (${underruns.output}): ${(underruns.played / 44100).toFixed(1)} s played, ` +
+              `${underruns.underruns} under-runs (${underruns.starved} frames of silence), lead ${underruns.lead} frames; ` +
+              `the last silences (the page's ms: frames) ${underruns.log.map((u) => `${u.at}: ${u.frames}`).join(", ")}; ` +
+              `the chime heard at ${underruns.marks.chime}, the page hidden at ${underruns.marks.hidden}, ` +
+              `shown at ${underruns.marks.shown}, the output read at ${underruns.marks.end}`);
 }, "all browser checks passed");

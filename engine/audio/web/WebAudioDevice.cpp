@@ -1,7 +1,13 @@
-// WebAudioDevice: an AudioContext and a ScriptProcessorNode (an audio
-// worklet would need threads or a second module); its onaudioprocess splits
-// the mixer's interleaved block into the two output channels. The page's
-// script sees the state in Module.pondraAudio.
+// WebAudioDevice: an AudioContext and an AudioWorkletNode (the processor in
+// pondra-audio-worklet.js, which the page serves beside pondra.js). The page
+// has no shared memory and no threads, so the mixer stays on the page's main
+// thread and renders a bounded lead of blocks ahead, topped up on every
+// animation frame and on every report of the processor, and posts them over
+// the node's port; the processor plays them from a bounded queue and outputs
+// silence when it runs dry. Where the browser has no AudioWorklet (or its
+// module cannot load) the output is the older ScriptProcessorNode, which
+// pulls the mixer on the main thread itself. The page's script sees the state
+// in Module.pondraAudio.
 #include "engine/audio/web/WebAudioDevice.h"
 
 #include <emscripten.h>
@@ -24,32 +30,133 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
   Module.pondraAudioContext = null;
   if (ctx && (ctx.sampleRate !== sampleRate || ctx.state === "closed")) { if (ctx.state !== "closed") ctx.close(); ctx = null; }
   if (!ctx) { try { ctx = new Context({sampleRate: sampleRate}); } catch (e) { ctx = new Context(); } }
-  var size = 256;
-  while (size < bufferFrames && size < 16384) size *= 2;
-  var node = ctx.createScriptProcessor(size, 0, 2);
-  var state = Module.pondraAudio = {context: ctx, node: node, framesPulled: 0, peak: 0, state: ctx.state};
-  node.onaudioprocess = function(e) {
-    var out = e.outputBuffer, n = out.length;
-    var left = out.getChannelData(0), right = out.getChannelData(1);
-    var ptr = _pondra_audio_pull(n);
-    if (!ptr) { left.fill(0); right.fill(0); return; }
-    var block = HEAPF32.subarray(ptr >> 2, (ptr >> 2) + 2 * n);
-    for (var i = 0; i < n; i++) {
-      left[i] = block[2 * i];
-      right[i] = block[2 * i + 1];
-      var a = Math.abs(block[2 * i]);
-      if (a > state.peak) state.peak = a;
-    }
-    state.framesPulled += n;
+  // framesPulled and peak: what the mixer gave; played, playedPeak,
+  // underruns (times the output ran dry), starvedFrames and droppedFrames:
+  // what the worklet's processor did with it; lead: frames sent and not yet
+  // played.
+  var state = Module.pondraAudio = {context: ctx, node: null, output: "", framesPulled: 0, peak: 0, state: ctx.state,
+                                    played: 0, playedPeak: 0, underruns: 0, starvedFrames: 0, droppedFrames: 0, lead: 0,
+                                    underrunLog: [], closed: false, frame: 0};
+  // The mixer's next `frames`, interleaved, in the program's memory.
+  var pull = function(frames) {
+    var ptr = _pondra_audio_pull(frames);
+    return ptr ? HEAPF32.subarray(ptr >> 2, (ptr >> 2) + 2 * frames) : null;
   };
-  node.connect(ctx.destination);
+
+  var useScriptProcessor = function() {
+    var size = 256;
+    while (size < bufferFrames && size < 16384) size *= 2;
+    var node = ctx.createScriptProcessor(size, 0, 2);
+    node.onaudioprocess = function(e) {
+      var out = e.outputBuffer, n = out.length;
+      var left = out.getChannelData(0), right = out.getChannelData(1);
+      var block = pull(n);
+      if (!block) { left.fill(0); right.fill(0); return; }
+      for (var i = 0; i < n; i++) {
+        left[i] = block[2 * i];
+        right[i] = block[2 * i + 1];
+        var a = Math.abs(block[2 * i]);
+        if (a > state.peak) state.peak = a;
+      }
+      state.framesPulled += n;
+      state.played += n;
+      state.playedPeak = state.peak;
+    };
+    node.connect(ctx.destination);
+    state.node = node;
+    state.output = "script";
+  };
+
+  var useWorklet = function() {
+    var node = new AudioWorkletNode(ctx, "pondra-output", {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
+    // Blocks of 512 frames (11.6 ms at 44100 Hz); the lead four device
+    // buffers (93 ms at 1024 frames), within 2048 and 8192 frames: enough for
+    // a long frame of the game, short enough that a tap's sound follows it.
+    var kBlock = 512, lead = Math.min(8192, Math.max(2048, 4 * bufferFrames)), kPool = 16;
+    var sent = 0, consumed = 0, pool = [];
+    var topUp = function() {
+      while (!state.closed && sent - consumed < lead) {
+        var block = pull(kBlock);
+        if (!block) break;
+        var planar = pool.pop() || new Float32Array(2 * kBlock), peak = state.peak;
+        for (var i = 0; i < kBlock; i++) {
+          var l = block[2 * i], r = block[2 * i + 1];
+          planar[i] = l;
+          planar[kBlock + i] = r;
+          var a = Math.max(Math.abs(l), Math.abs(r));
+          if (a > peak) peak = a;
+        }
+        state.peak = peak;
+        node.port.postMessage(planar, [planar.buffer]);
+        sent += kBlock;
+        state.framesPulled += kBlock;
+      }
+      state.lead = sent - consumed;
+    };
+    node.port.onmessage = function(e) {
+      var r = e.data;
+      consumed = r.consumed;
+      state.played = r.played;
+      // The last under-runs: when (the page's clock, ms, and the game's
+      // frame where the page counts them) and how much silence each.
+      if (r.underruns > state.underruns) {
+        if (state.underrunLog.length >= 16) state.underrunLog.shift();
+        state.underrunLog.push({at: Math.round(performance.now()), frame: Module.pondraFrames ? Module.pondraFrames.frames : 0,
+                                frames: 0});
+      }
+      if (state.underrunLog.length) state.underrunLog[state.underrunLog.length - 1].frames += r.starved - state.starvedFrames;
+      state.underruns = r.underruns;
+      state.starvedFrames = r.starved;
+      state.droppedFrames = r.dropped;
+      if (r.peak > state.playedPeak) state.playedPeak = r.peak;
+      for (var i = 0; i < r.spent.length; i++)
+        if (pool.length < kPool && r.spent[i].byteLength === 8 * kBlock) pool.push(new Float32Array(r.spent[i]));
+      topUp();
+    };
+    var tick = function() {
+      if (state.closed) return;
+      topUp();
+      state.frame = requestAnimationFrame(tick);
+    };
+    node.connect(ctx.destination);
+    state.node = node;
+    state.output = "worklet";
+    tick();
+  };
+
+  if (ctx.audioWorklet && typeof AudioWorkletNode === "function") {
+    var fallBack = function() { if (!state.closed && !state.node) useScriptProcessor(); };
+    ctx.audioWorklet.addModule("pondra-audio-worklet.js").then(function() {
+      if (state.closed) return;
+      try { useWorklet(); } catch (e) { fallBack(); }
+    }, fallBack);
+  } else {
+    useScriptProcessor();
+  }
+
+  // Browsers start a page's audio only from a gesture: the context resumes
+  // inside the first touch, click or key. A hidden page is quiet (the game
+  // pauses): the context is suspended, and resumed when the page shows again
+  // (or, where the browser refuses that, by the next touch).
   var resume = function() {
-    if (ctx.state !== "running") ctx.resume().then(function() { state.state = ctx.state; });
+    if (ctx.state !== "running")
+      ctx.resume().then(function() { state.state = ctx.state; }, function() {});
+  };
+  var hiddenWhileRunning = false;
+  var visibility = function() {
+    if (document.hidden) {
+      if (ctx.state === "running") { hiddenWhileRunning = true; ctx.suspend().catch(function() {}); }
+    } else if (hiddenWhileRunning) {
+      hiddenWhileRunning = false;
+      resume();
+    }
   };
   state.resume = resume;
+  state.visibility = visibility;
   ["touchend", "mousedown", "keydown", "pointerup"].forEach(function(type) {
     document.addEventListener(type, resume, true);
   });
+  document.addEventListener("visibilitychange", visibility);
   ctx.onstatechange = function() { state.state = ctx.state; };
   return 1;
 });
@@ -57,11 +164,17 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
 EM_JS(void, pondra_audio_close, (), {
   var state = Module.pondraAudio;
   if (!state) return;
+  state.closed = true;
   ["touchend", "mousedown", "keydown", "pointerup"].forEach(function(type) {
     document.removeEventListener(type, state.resume, true);
   });
-  state.node.onaudioprocess = null;
-  state.node.disconnect();
+  document.removeEventListener("visibilitychange", state.visibility);
+  if (state.frame) cancelAnimationFrame(state.frame);
+  if (state.node) {
+    if (state.node.port) state.node.port.onmessage = null;
+    else state.node.onaudioprocess = null;
+    state.node.disconnect();
+  }
   state.context.close();
   Module.pondraAudio = null;
 });

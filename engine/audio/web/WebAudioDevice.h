@@ -1,8 +1,10 @@
-// The browser's output: a Web Audio context whose script processor pulls
-// each block from the mixer on the page's main thread (the browser build has
-// no threads). Browsers start a page's audio only after a gesture: the
-// context is resumed by the first touch, click or key. Until then nothing is
-// pulled, so the audio clock stands still. Browser build only.
+// The browser's output: a Web Audio context whose AudioWorklet plays the
+// blocks the mixer renders a little ahead on the page's main thread (the
+// browser build has no threads), or, in browsers without AudioWorklet, a
+// script processor that pulls each block itself. Browsers start a page's
+// audio only after a gesture: the context is resumed by the first touch,
+// click or key. Until then the mixer renders only its lead, so the audio
+// clock stands still. Browser build only.
 #pragma once
 #include "engine/audio/AudioDevice.h"
 
@@ -18,7 +20,7 @@ public:
   void Close() override;
   bool pullsByItself() const override { return true; }
 
-  // The page's processor asks for `frames` interleaved stereo frames.
+  // The page's output asks for `frames` interleaved stereo frames.
   float* PullBlock(int frames);
 
 private:

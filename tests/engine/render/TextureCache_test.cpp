@@ -198,3 +198,29 @@ TEST_F(PictureFiles, PrefetchedPicturesReadBeforeDuringOrAfterTheirTurnAreTheSam
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PictureFiles, APicturePrefetchedAtAScaleThatProvedWrongIsAskedForAfreshUnlessInUse) {
+  // A window guesses its scale before it opens; the one it opens at differs.
+  engine::TextureCache cache;
+  cache.SetDeferred(true, true, 0.5f);
+  const std::string bar = (dir / "bar.svg").string();
+  std::weak_ptr<engine::Texture> guessed = cache.Load(bar, 80, 0);  // only asked for: the cache alone holds it
+  auto inUse = cache.Load(bar, 60, 0);
+  ASSERT_FALSE(guessed.expired());
+  EXPECT_EQ(cache.Load(bar, 80, 0), guessed.lock()) << "the same scale: the same picture";
+  cache.SetDeferred(true, true, 0.25f);
+  auto again = cache.Load(bar, 80, 0);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(guessed.expired()) << "the picture made for the wrong scale is let go";
+  EXPECT_EQ(cache.Load(bar, 80, 0), again);
+  EXPECT_EQ(cache.Load(bar, 60, 0), inUse) << "one that is drawn already stays";
+  EXPECT_EQ(cache.size(), 2u);
+  const engine::Bitmap drawn = again->MakeScaled(20, 40);
+  auto eager = engine::LoadTexture(dir / "bar.svg", 20, 0);
+  ASSERT_TRUE(eager);
+  EXPECT_TRUE(drawn.pixels == eager->bitmap().pixels);
+}
+
+}  // namespace
