@@ -28,7 +28,7 @@
 #             animation-frame interval median and 95th percentile over the
 #             first round, WebAssembly memory after one loop and after
 #             BROWSER_LOOPS (in the first MEMORY_PAIRS pairs), and the
-#             gzip-compressed bytes of every file the page loads
+#             bytes of every file the page loads as sent (Brotli or gzip)
 #
 #   bench/measure.sh [window] [headless] [start] [browser]
 #                            the sections named (all four when none is);
@@ -381,9 +381,9 @@ table() {
   for f in "$work"/v/bfile-*.a; do
     [ -e "$f" ] || continue
     f=$(basename "$f" .a)
-    row "$f" %d "bytes sent gzip-compressed: ${f#bfile-}$([ "$f" = bfile-sounds ] && echo " (every file of sounds/)") (browser, pixel ratio 3)"
+    row "$f" %d "bytes sent compressed: ${f#bfile-}$([ "$f" = bfile-sounds ] && echo " (every file of sounds/)") (browser, pixel ratio 3)"
   done
-  row btotal %d "bytes sent gzip-compressed: everything the game's page loads (browser, pixel ratio 3)"
+  row btotal %d "bytes sent compressed: everything the game's page loads (browser, pixel ratio 3)"
   row bfiles %d "files the game's page loads (browser, pixel ratio 3)"
 }
 

@@ -91,4 +91,4 @@ add_library(engine INTERFACE)
 target_link_libraries(engine INTERFACE engine_backends engine_sdk engine_world3d engine_ui engine_world2d engine_input
   engine_core engine_net engine_audio engine_render engine_tween engine_base)
 
-pondra_library(pondra_game game engine)
+pondra_library(pondra_game game engine DESKTOP core/DesktopSounds.cpp)

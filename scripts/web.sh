@@ -24,15 +24,20 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S web -B build-web -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
 cmake --build build-web -j4
 cp web/check.html build-web/
-# The page, its manifest, icons and service worker (web/app_files.py).
+# The page, its manifest, icons and service worker (web/app_files.py); then
+# each file's Brotli form for the server (web/precompress.py).
 python3 web/app_files.py build-web
+/usr/bin/python3 web/precompress.py build-web
 
 # Everything the game's page loads, each file compressed as the server sends
-# it (gzip, but for Opus, WOFF2 and PNG, which go out as they are).
+# it to a browser that accepts Brotli (its .br; Opus, WOFF2 and PNG go out as
+# they are, a small file without a .br with gzip).
 gz() {
   local total=0 f
   for f in "$@"; do
-    case "$f" in *.opus|*.woff2|*.png) total=$((total + $(wc -c < "$f"))) ;; *) total=$((total + $(gzip -9c "$f" | wc -c))) ;; esac
+    if [ -f "$f.br" ]; then total=$((total + $(wc -c < "$f.br")))
+    else case "$f" in *.opus|*.woff2|*.png) total=$((total + $(wc -c < "$f"))) ;; *) total=$((total + $(gzip -9c "$f" | wc -c))) ;; esac
+    fi
   done
   echo "$total"
 }
@@ -41,7 +46,7 @@ code=$(gz build-web/index.html build-web/pondra.js build-web/pondra.wasm build-w
 data=$(gz build-web/pondra.data)
 fonts=$(gz build-web/pondra-font*.woff2)
 sounds=$(gz build-web/sounds/*.opus build-web/sounds/sounds.json)
-echo "build-web: the game's page: $((code + data + fonts + sounds)) bytes gzip-compressed" \
+echo "build-web: the game's page: $((code + data + fonts + sounds)) bytes compressed as served" \
      "(page, script, wasm, service worker, manifest and icons $code, pictures and configuration $data, fonts $fonts, sounds $sounds)"
 
 case "$mode" in

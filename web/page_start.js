@@ -4,9 +4,10 @@
 // (index.html) asks for its audio output early (Module.pondraEarlyAudio, the
 // rate), which the program then takes over.
 //
-// (Decoding the pictures as soon as the data is in, before the program
-// runs, was tried: on a slow network and CPU it made the decoding itself
-// slower by more than it gained.)
+// A page may also have the pictures its first frame draws decoded as soon
+// as the data is in (Module.pondraEarlyPictures, which picks them by path),
+// while the program still downloads and compiles: the page's thread is idle
+// then, and the program's own request finds them decoded or decoding.
 
 // Decodes each path not seen before into an <img> of the page
 // (Module.pondraPictures.images[path] = {image, error}); the program hears
@@ -28,10 +29,14 @@ Module.pondraDecodePictures = function(paths) {
     try { bytes = FS.readFile(path); } catch (e) { Promise.resolve().then(function() { finish("cannot read the file"); }); return; }
     var lower = path.toLowerCase();
     var type = lower.endsWith(".svg") ? "image/svg+xml" : lower.endsWith(".png") ? "image/png" : "application/octet-stream";
-    // The blob stays while the page lives: an SVG picture is drawn anew at
-    // every size asked for.
+    // The file's bytes stay with the image while the page lives: an SVG
+    // picture is drawn anew at every size asked for. A data address, as
+    // the pictures are small: making a blob's address for each took the
+    // page's thread twice as long as the decoding itself.
+    var binary = "";
+    for (var i = 0; i < bytes.length; i += 8192) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
     var image = new Image();
-    image.src = URL.createObjectURL(new Blob([bytes], {type: type}));
+    image.src = "data:" + type + ";base64," + btoa(binary);
     image.decode().then(function() {
       if (image.naturalWidth > 0 && image.naturalHeight > 0) { entry.image = image; finish(""); }
       else finish("the picture has no size");
@@ -39,6 +44,44 @@ Module.pondraDecodePictures = function(paths) {
   });
   return p.pending;
 };
+
+(function() {
+  var pick = Module.pondraEarlyPictures;
+  var preRun = Module["preRun"];
+  if (!pick || !preRun || typeof preRun.indexOf !== "function") return;
+  // The data package's loader (above this script) makes its files in the
+  // program's first step before main (its runWithFS, in Module.preRun),
+  // after the WebAssembly has been instantiated. Run now instead, once the
+  // rest of this script has defined the file system, it makes them as soon
+  // as the package is in; a loader of another form is left as it is.
+  Promise.resolve().then(function() {
+    var step = preRun.filter(function(f) { return f && f.name === "runWithFS"; })[0];
+    var remove = Module["removeRunDependency"];
+    if (!step || Module["calledRun"] || typeof remove !== "function") return;
+    preRun.splice(preRun.indexOf(step), 1);
+    // Writing a file asks whether its bytes are the program's memory, which
+    // does not exist yet: an empty view stands in until the program's own
+    // replaces it.
+    if (typeof HEAP8 === "undefined" || !HEAP8) HEAP8 = new Int8Array(0);
+    Module["removeRunDependency"] = function(id) {
+      remove(id);
+      if (!/^datafile_/.test(id)) return;
+      Module["removeRunDependency"] = remove;  // the package is in, its files made
+      var paths = [];
+      var walk = function(dir) {
+        FS.readdir(dir).forEach(function(name) {
+          if (name === "." || name === "..") return;
+          var path = dir + "/" + name;
+          if (FS.isDir(FS.stat(path).mode)) walk(path);
+          else if (pick(path)) paths.push(path);
+        });
+      };
+      try { walk("/assets"); } catch (e) {}
+      Module.pondraDecodePictures(paths);
+    };
+    step();
+  });
+})();
 
 (function() {
   // The audio output made now, while the network is the wait: making it

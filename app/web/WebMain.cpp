@@ -1,9 +1,9 @@
 // pondra in a browser page: the game on the page's canvas, played by touch
 // or the mouse. The page's data (pictures and configuration) is mounted at
 // /assets and /config, the player's data folder lives in the browser's
-// storage; the program waits for its sounds (decoded by the page from its
-// Opus files) and pictures to be ready, then
-// runs the game on the browser's animation frames. The page's address may
+// storage; the program waits for its fonts and pictures to be ready, then
+// runs the game on the browser's animation frames, while the page decodes
+// the sounds from their Opus files. The page's address may
 // choose the seed of the game's random draws (?seed=N, as --seed does).
 // The page's script reads the trace (Module.pondraTrace), the frame times
 // (Module.pondraFrames), when the title was first drawn
@@ -102,7 +102,8 @@ void LogToConsole() {
 // The pictures the title and the loading layer draw: every picture but the
 // vehicles', the driving scene's scenery and the other scenes' backgrounds,
 // which are decoded once the title shows (the scenes that draw them wait
-// for them, engine::PicturesDecoded).
+// for them, engine::PicturesDecoded). The page begins decoding the others
+// before the program runs (web/index.html's pondraEarlyPictures, the same rule).
 bool LaterPicture(const std::filesystem::path& file) {
   const std::string path = file.generic_string();
   const std::string name = file.filename().string();
@@ -212,23 +213,21 @@ int main() {
   pondra_mark("main");
   LogToConsole();
   // The player's data first, then what the first frames need, side by side:
-  // the effects, the fonts and the pictures decoded by the browser (the
-  // music follows while the title shows, the title's own first).
+  // the sounds' files reserved (every clip streams from its file; the page
+  // decodes them while the title shows), the fonts and the pictures decoded
+  // by the browser.
   engine::BrowserStorage::Mount(kDataDir, [] {
     pondra_mark("storage");
     auto waiting = std::make_shared<int>(3);
     auto oneDone = [waiting] {
       if (--*waiting == 0) Start();
     };
-    // The sounds' requests first: the pictures' decoding (most of it begun
-    // by the page before the program ran) keeps the page's thread busy.
     Kavuri::Pondra::LoadBrowserSounds("sounds", std::string(kAssetsDir) + "/sounds",
                                       [oneDone](const auto&) {
-                                        pondra_mark("effects");
+                                        pondra_mark("sounds-reserved");
                                         oneDone();
                                       },
-                                      {},
-                                      Kavuri::Pondra::TitleMusic::AfterReady);
+                                      [](const auto&) { pondra_mark("sounds"); });
     engine::BrowserText::LoadFonts([oneDone](int) {
       pondra_mark("fonts");
       oneDone();

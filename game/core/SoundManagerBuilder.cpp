@@ -2,7 +2,9 @@
 // are shared between worlds of one process (they are immutable), so a
 // relaunch or a second test world does not decode the files again; the files
 // of one catalogue are decoded in parallel. The music is streamed from its
-// files while it plays; the effects are held in memory.
+// files while it plays; the effects are held in memory where their files are
+// complete before the game starts, and streamed too where they are filled in
+// afterwards (EffectsStreamed).
 #include "game/core/SoundManagerBuilder.h"
 
 #include "engine/audio/AudioSource.h"
@@ -97,7 +99,7 @@ void BuildSoundManager(engine::World& world, engine::GameObject& root) {
   root.AddComponent<engine::AudioSource>();
   auto* manager = root.AddComponent<SoundManager>();
   manager->bgms = Catalogue(world.assets(), kMusicIds, true);
-  manager->sounds = Catalogue(world.assets(), kEffectIds, false);
+  manager->sounds = Catalogue(world.assets(), kEffectIds, EffectsStreamed());
 }
 
 }  // namespace Kavuri::Pondra

@@ -19,6 +19,12 @@ namespace Kavuri::Pondra {
 // logged as a warning and leaves its entry without a clip.
 void BuildSoundManager(engine::World& world, engine::GameObject& root);
 
+// Whether the effects stream from their files, as the music does, rather
+// than being read into memory: where the platform fills the files in after
+// the game has started (the browser's, game/core/web/BrowserSoundLoading),
+// not on the desktop, whose files are complete.
+bool EffectsStreamed();
+
 // The ids of the two catalogues in their order, one sounds/<id>.wav each.
 const std::vector<std::string>& MusicSoundIds();
 const std::vector<std::string>& EffectSoundIds();

@@ -7,10 +7,12 @@
 // the access log sent with the browser's own fields, buttons that stay where
 // they were first shown). Prints the first title frame unthrottled and on a
 // slow phone's network (1.6 Mbit/s, 150 ms round trip, 4x slower CPU) and the
-// bytes the game loads as the server sends them. Screenshots go to
+// bytes the game loads as the server sends them; checks that the server
+// sends each file compressed as the browser takes it. Screenshots go to
 // BUILD_DIR/test-screens. Usage: node web/test/app.test.mjs BUILD_DIR
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
@@ -326,15 +328,44 @@ async function measureStart(base) {
   }
   let bytes = 0;
   for (const name of workerFiles()) {
-    const data = fs.readFileSync(path.join(buildDir, name));
-    bytes += /\.(opus|woff2|png)$/.test(name) ? data.length : zlib.gzipSync(data, { level: 9 }).length;
+    // As web/serve.mjs sends it to a browser that takes Brotli: the build's
+    // .br, else the file itself when already compressed, else gzip.
+    const file = path.join(buildDir, name);
+    const br = fs.existsSync(file + ".br") && fs.statSync(file + ".br").mtimeMs >= fs.statSync(file).mtimeMs;
+    const data = fs.readFileSync(br ? file + ".br" : file);
+    bytes += br || /\.(opus|woff2|png)$/.test(name) ? data.length : zlib.gzipSync(data, { level: 9 }).length;
   }
   check("everything the game loads is at most 1.0 MB as served", () => assert.ok(bytes <= kMaxGameBytes, `${bytes} bytes`));
   console.log(`first title frame ${figures[0].toFixed(0)} ms unthrottled, ${figures[1].toFixed(0)} ms at 1.6 Mbit/s, ` +
               `150 ms round trip and a 4x slower CPU; the game loads ${bytes} bytes as served`);
 }
 
+// How the server sends the build's files: the build's Brotli form to a
+// browser that takes it, gzip to one that takes only that, already
+// compressed files as they are; each decodes to the file itself.
+async function checkServing(base) {
+  const get = (name, acceptEncoding) => new Promise((resolve, reject) => {
+    http.get(base + name, { headers: { "Accept-Encoding": acceptEncoding } }, (res) => {
+      const parts = [];
+      res.on("data", (c) => parts.push(c));
+      res.on("end", () => resolve({ encoding: res.headers["content-encoding"] || "", body: Buffer.concat(parts) }));
+    }).on("error", reject);
+  });
+  const decoded = ({ encoding, body }) =>
+    encoding === "br" ? zlib.brotliDecompressSync(body) : encoding === "gzip" ? zlib.gunzipSync(body) : body;
+  const cases = [["pondra.wasm", "gzip, deflate, br", "br"], ["pondra.wasm", "gzip, deflate", "gzip"],
+                 ["pondra.js", "br", "br"], ["sounds/title.opus", "gzip, br", ""], ["pondra-font.woff2", "br", ""]];
+  const seen = [];
+  for (const [name, accepts] of cases) {
+    const r = await get(name, accepts);
+    seen.push([name, accepts, r.encoding, decoded(r).equals(fs.readFileSync(path.join(buildDir, name)))]);
+  }
+  check("the server sends each file in the best form the browser takes, each the file itself once decoded", () =>
+    assert.deepEqual(seen, cases.map(([name, accepts, want]) => [name, accepts, want, true])));
+}
+
 await runTests(buildDir, async (base) => {
+  await checkServing(base);
   await checkInstallable(base);
   await checkSideways(base);
   await checkManners(base);

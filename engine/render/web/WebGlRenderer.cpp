@@ -128,6 +128,9 @@ std::unique_ptr<WebGlRenderer> WebGlRenderer::Create(const std::string& canvasSe
   attributes.majorVersion = 1;
   attributes.minorVersion = 0;
   attributes.failIfMajorPerformanceCaveat = EM_FALSE;  // a software rasteriser draws too
+  // WebGL 1 alone does (16-bit indices, RGBA textures): asking the browser
+  // for each of its extensions took a good part of the start.
+  attributes.enableExtensionsByDefault = EM_FALSE;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvasSelector.c_str(), &attributes);
   if (context <= 0) {
     Log::Error("webgl: the canvas " + canvasSelector + " gives no WebGL context (" + std::to_string(context) + ")");

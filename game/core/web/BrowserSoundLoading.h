@@ -1,10 +1,10 @@
 // The game's sounds in the browser page: decoded by the browser from the
-// page's Opus files into the WAV files BuildSoundManager reads. What the
-// first frame needs (the effects and the title music) is decoded before the
-// game starts; the play scenes' music follows while the title shows, its
-// files reserved beforehand (silent, at their final length) so that the
-// boot scene's music catalogue can stream from them at once. Browser build
-// only.
+// page's Opus files into the WAV files BuildSoundManager reads. Every file is
+// first reserved (silent, at its final length), and every clip streams from
+// its file (BuildSoundManager in the browser), so the game starts without
+// waiting for any sound: the effects, then the title music, then the play
+// scenes' music are decoded while the title shows, each heard as soon as its
+// samples are in. Browser build only.
 #pragma once
 #include "engine/audio/web/BrowserSounds.h"
 
@@ -16,25 +16,19 @@ namespace Kavuri::Pondra {
 
 using BrowserSoundsDone = std::function<void(const std::vector<engine::BrowserSounds::Sound>&)>;
 
-// Whether the title music is decoded before `ready` (the first frame opens
-// with it) or right after, reserved silent meanwhile and heard as soon as its
-// samples are in (the title shows without waiting for the biggest file).
-enum class TitleMusic { BeforeReady, AfterReady };
+// The sounds in the order they are decoded: the effects (a first tap on the
+// title wants one), the title music, the other music.
+std::vector<std::string> SoundIdsInDecodingOrder();
 
-// The sounds decoded before the game starts, and those decoded after.
-std::vector<std::string> FirstFrameSoundIds();
-std::vector<std::string> LaterSoundIds();
-
-// Reserves the later sounds' files, decodes the first-frame sounds, then
-// calls `ready` with them (start the game there) and decodes the later ones,
-// calling `finished` with those. `source` is the URL of the Opus files and
-// their sounds.json relative to the page ("sounds"), `folder` the asset
+// Reserves every sound's file, calls `ready` with the reserved sounds (start
+// the game there), then decodes them in SoundIdsInDecodingOrder's order
+// (one group after the other, the files of a group side by side) and calls
+// `finished` with the decoded sounds. `source` is the URL of the Opus files
+// and their sounds.json relative to the page ("sounds"), `folder` the asset
 // root's sounds folder in the page's file system ("/assets/sounds"). A sound
-// that fails is logged as a warning and left out: the game plays on without
-// it, as with a missing file on the desktop. With TitleMusic::AfterReady the
-// title music is reserved with the later sounds and decoded first after
-// `ready`; `finished` still gets the later sounds only.
+// that fails is logged as a warning and stays silent: the game plays on
+// without it, as with a missing file on the desktop.
 void LoadBrowserSounds(const std::string& source, const std::string& folder, BrowserSoundsDone ready,
-                       BrowserSoundsDone finished = {}, TitleMusic title = TitleMusic::BeforeReady);
+                       BrowserSoundsDone finished = {});
 
 }  // namespace Kavuri::Pondra
