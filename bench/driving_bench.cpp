@@ -114,7 +114,7 @@ void BM_DrivingWindow993x1766(benchmark::State& state) {
   {
     const float scale = std::min(float(kWide) / 1080.0f, float(kHigh) / 1920.0f);
     auto world = DrivingWorld(state.range(0) != 0, 1080, 1920, scale);
-    auto window = engine::SdlRenderer::Wrap(sdl, 1080, 1920);
+    auto window = engine::SdlRenderer::Wrap(sdl, 1080, 1920, surface);
     auto& render = engine::RenderSystem::Of(*world);
     // PONDRA_WINDOW_FRAMES=DIR: the first 240 frames' every 40th, as PNGs.
     if (const char* dir = std::getenv("PONDRA_WINDOW_FRAMES"))

@@ -6,7 +6,9 @@
 #
 #   window    Xvfb with a 1080 x 1920 (portrait) display, the window at the
 #             size the game opens on it; the matching and the driving scene
-#             (--start-scene), SDL's default renderer and OpenGL
+#             (--start-scene) and the driving scene under its chase camera
+#             (a script taps the camera button at 1 s), SDL's default
+#             renderer and OpenGL
 #             (SDL_RENDER_DRIVER=opengl): whole-process CPU per frame
 #             (user + system of a WINDOW_LONG s run minus a WINDOW_SHORT s
 #             run, over the frames presented in the one minus the other),
@@ -36,6 +38,7 @@
 #   PONDRA_WEB_PROGRAM=DIR   the second browser build (a build-web folder)
 #   PAIRS=5 MEMORY_PAIRS=5 WINDOW_LONG=60 WINDOW_SHORT=10 WINDOW_MEMORY=600
 #   HEADLESS_SECONDS=600 BROWSER_LOOPS=5
+#   WINDOW_SCENES="Matching Driving Chase" WINDOW_DRIVERS="default opengl"
 #                            the defaults; WINDOW_MEMORY=0 or MEMORY_PAIRS=0
 #                            skips the long memory runs
 #   CPUS=4-7                 pins the measured programs (taskset -c)
@@ -67,6 +70,8 @@ window_short=${WINDOW_SHORT:-10}
 window_memory=${WINDOW_MEMORY:-600}
 headless_seconds=${HEADLESS_SECONDS:-600}
 browser_loops=${BROWSER_LOOPS:-5}
+read -r -a window_scenes <<<"${WINDOW_SCENES:-Matching Driving Chase}"
+read -r -a window_drivers <<<"${WINDOW_DRIVERS:-default opengl}"
 work=$(mktemp -d /tmp/pondra-measure.XXXXXX)
 xvfb_pid=""
 cleanup() {
@@ -74,6 +79,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Switches the driving scene to the chase camera once its buttons are up.
+chase_script=$work/chase.txt
+printf 'wait 1\ntap-object CameraButton\n' >"$chase_script"
 
 pin=()
 [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
@@ -145,8 +153,10 @@ windowed() {
   local -a env=(PONDRA_PROBE_OUT="$work/$name.frames" LD_PRELOAD="$build/bench/present_probe.so" SDL_AUDIODRIVER=dummy
     PONDRA_CACHE_DIR="$work/picture-cache")
   [ "$driver" != default ] && env+=(SDL_RENDER_DRIVER="$driver")
+  local -a start=(--start-scene "$scene")
+  [ "$scene" = Chase ] && start=(--start-scene Driving --script "$chase_script")
   env "${env[@]}" /usr/bin/time -f '%e %U %S %M' -o "$work/$name.time" "${pin[@]}" "$program" \
-    --data-dir "$data" --seconds "$seconds" --start-scene "$scene" >/dev/null 2>&1
+    --data-dir "$data" --seconds "$seconds" "${start[@]}" >/dev/null 2>&1
 }
 
 # Frames presented per second in a windowed run, from its fifth second on.
@@ -158,8 +168,8 @@ measure_window() {
   start_xvfb
   local pair scene driver p
   for pair in $(seq "$pairs"); do
-    for scene in Matching Driving; do
-      for driver in default opengl; do
+    for scene in "${window_scenes[@]}"; do
+      for driver in "${window_drivers[@]}"; do
         for p in $(order "$pair" "${PONDRA_PROGRAM:-}"); do
           local key=$scene-$driver prog
           prog=$(program_of "$p")
@@ -183,8 +193,8 @@ measure_window() {
   if [ "$window_memory" -gt 0 ]; then
     for pair in $(seq "$memory_pairs"); do
       local pids=()
-      for scene in Matching Driving; do
-        for driver in default opengl; do
+      for scene in "${window_scenes[@]}"; do
+        for driver in "${window_drivers[@]}"; do
           for p in $(order "$pair" "${PONDRA_PROGRAM:-}"); do
             windowed "m-$scene-$driver-$p-$pair" "$(program_of "$p")" "$window_memory" "$scene" "$driver" &
             pids+=($!)
@@ -192,8 +202,8 @@ measure_window() {
         done
       done
       wait "${pids[@]}"
-      for scene in Matching Driving; do
-        for driver in default opengl; do
+      for scene in "${window_scenes[@]}"; do
+        for driver in "${window_drivers[@]}"; do
           for p in $(order "$pair" "${PONDRA_PROGRAM:-}"); do
             local f=$work/m-$scene-$driver-$p-$pair
             record "rssm-$scene-$driver" "$p" "$(awk '{printf "%.1f\n", $4/1024}' "$f.time")"
@@ -319,7 +329,7 @@ table() {
   local b=${PONDRA_PROGRAM:+yes}
   [ -n "${PONDRA_WEB_PROGRAM:-}" ] && b=yes
   local size
-  size=$(cat "$work"/v/size-Matching-default.a "$work"/v/size-start 2>/dev/null | head -1 || true)
+  size=$(cat "$work"/v/size-*.a "$work"/v/size-start 2>/dev/null | sort -u | head -1 || true)
   echo
   echo "Median (minimum-maximum, runs); this build: commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD || echo ', with changes')"
   [ -n "${PONDRA_PROGRAM:-}" ] && echo "second program: $PONDRA_PROGRAM"
@@ -336,11 +346,13 @@ table() {
     fi
   }
   local scene driver d
-  for scene in Matching Driving; do
+  for scene in Matching Driving Chase; do
     for driver in default opengl; do
       d="default renderer"
       [ "$driver" = opengl ] && d="SDL_RENDER_DRIVER=opengl"
-      local w="window ${size:-?} on a 1080x1920 display, ${scene,,} scene, $d"
+      local what="${scene,,} scene"
+      [ "$scene" = Chase ] && what="driving scene, chase camera"
+      local w="window ${size:-?} on a 1080x1920 display, $what, $d"
       row "cpu-$scene-$driver" %.2f "CPU per frame, whole process, ms ($w; ${window_long} s run minus ${window_short} s run)"
       row "fps-$scene-$driver" %.1f "frames presented per second ($w; ${window_long} s run from its 5th second)"
       row "rss-$scene-$driver" %.1f "peak RSS, MiB ($w; ${window_long} s run)"
@@ -388,6 +400,10 @@ screens() {
       "$program" --headless --device "$device" --start-scene "$scene" --data-dir "$work/data-shot" \
         --screenshot "$dir/$device-$scene.png" --at "$at" --seconds "$at" >/dev/null 2>&1
     done
+    # The driving scene under the chase camera, which follows a car.
+    rm -rf "$work/data-shot"
+    "$program" --headless --device "$device" --start-scene Driving --script "$chase_script" --data-dir "$work/data-shot" \
+      --screenshot "$dir/$device-DrivingChase.png" --at 6 --seconds 6 >/dev/null 2>&1
   done
   echo "screenshots in $dir"
 }

@@ -6,12 +6,14 @@
 #include "engine/base/Log.h"
 #include "engine/base/Portability.h"
 #include "engine/render/SdlImage.h"
+#include "engine/render/SoftwareTriangles.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace engine {
@@ -23,6 +25,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, int width,
 }
 
 SdlRenderer::~SdlRenderer() {
+  if (seeThrough_) SDL_FreeSurface(seeThrough_);
   if (frameTexture_) SDL_DestroyTexture(frameTexture_);
   for (auto& [key, copy] : prescaled_)
     if (copy.texture) SDL_DestroyTexture(copy.texture);
@@ -56,9 +59,10 @@ std::unique_ptr<Renderer> CreateOffscreenRenderer(int width, int height) {
   return SdlRenderer::CreateSoftware(width, height);
 }
 
-std::unique_ptr<SdlRenderer> SdlRenderer::Wrap(SDL_Renderer* renderer, int width, int height) {
+std::unique_ptr<SdlRenderer> SdlRenderer::Wrap(SDL_Renderer* renderer, int width, int height, SDL_Surface* drawnOn) {
   if (!renderer) return nullptr;
   std::unique_ptr<SdlRenderer> r(new SdlRenderer(renderer, nullptr, std::max(1, width), std::max(1, height)));
+  r->drawnOn_ = drawnOn;
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) w = r->width_, h = r->height_;
   r->SetOutputSize(w, h);
@@ -143,7 +147,7 @@ SDL_Texture* SdlRenderer::GpuTexture(const Texture* texture) {
       scaled = nullptr;
     }
   }
-  e.texture = source ? SDL_CreateTextureFromSurface(renderer_, scaled ? scaled : source) : nullptr;
+  e.texture = source ? Upload(scaled ? scaled : source) : nullptr;
   const SDL_Surface* uploaded = scaled ? scaled : source;
   e.bytes = e.texture ? size_t(uploaded->w) * size_t(uploaded->h) * 4 : 0;
   if (scaled) SDL_FreeSurface(scaled);
@@ -162,6 +166,160 @@ SDL_Texture* SdlRenderer::GpuTexture(const Texture* texture) {
   SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(e.texture, SDL_ScaleModeLinear);
   return e.texture;
+}
+
+SDL_Texture* SdlRenderer::Upload(SDL_Surface* surface) {
+  if (software_ && surface->format->Amask && surface->format->BytesPerPixel == 4) {
+    const uint32_t format = surface->format->format;
+    if (streamFormat_ != format) {
+      // The format SDL picks for a texture made from such a surface.
+      streamFormat_ = format;
+      streamTextureFormat_ = 0;
+      if (SDL_Surface* probe = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, format)) {
+        if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, probe)) {
+          SDL_QueryTexture(t, &streamTextureFormat_, nullptr, nullptr, nullptr);
+          SDL_DestroyTexture(t);
+        }
+        SDL_FreeSurface(probe);
+      }
+    }
+    if (streamTextureFormat_ == format) {
+      SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+      if (t && SDL_UpdateTexture(t, nullptr, surface->pixels, surface->pitch) == 0) return t;
+      if (t) SDL_DestroyTexture(t);
+    }
+  }
+  return SDL_CreateTextureFromSurface(renderer_, surface);
+}
+
+SDL_Surface* SdlRenderer::DrawnSurface() const {
+  if (!software_ || SDL_GetRenderTarget(renderer_)) return nullptr;
+  if (target_) return target_;
+  if (drawnOn_) return drawnOn_;
+  SDL_Window* window = SDL_RenderGetWindow(renderer_);
+  return window ? SDL_GetWindowSurface(window) : nullptr;
+}
+
+namespace {
+
+// The channels of a 32-bit format of 8-bit channels; false for any other.
+bool LayoutOf(const SDL_PixelFormat* f, soft::Layout& out) {
+  if (f->BytesPerPixel != 4 || f->Rloss || f->Gloss || f->Bloss || (f->Amask && f->Aloss)) return false;
+  out = {f->Rshift, f->Gshift, f->Bshift, f->Amask ? int(f->Ashift) : -1};
+  return true;
+}
+
+}  // namespace
+
+bool SdlRenderer::DrawQuadsOn(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Texture* texture,
+                              const SDL_Vertex* vertices, int quads, SDL_Surface** scratch) {
+  soft::Pixels dst;
+  if (!surface || SDL_MUSTLOCK(surface) || !LayoutOf(surface->format, dst.layout)) return false;
+  dst.pixels = static_cast<uint8_t*>(surface->pixels);
+  dst.pitch = surface->pitch;
+  dst.width = surface->w;
+  dst.height = surface->h;
+  soft::Texels src;
+  SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+  if (texture) {
+    Uint32 format = 0;
+    int access = 0;
+    if (SDL_QueryTexture(texture, &format, &access, &src.width, &src.height) != 0 || access != SDL_TEXTUREACCESS_STREAMING)
+      return false;
+    if (SDL_GetTextureBlendMode(texture, &blend) != 0 || blend != SDL_BLENDMODE_BLEND) return false;
+    SDL_PixelFormat* f = SDL_AllocFormat(format);
+    const bool known = f && LayoutOf(f, src.layout) && src.layout.a >= 0;
+    if (f) SDL_FreeFormat(f);
+    if (!known) return false;
+  } else if (SDL_GetRenderDrawBlendMode(renderer, &blend) != 0 ||
+             (blend != SDL_BLENDMODE_NONE && blend != SDL_BLENDMODE_BLEND)) {
+    return false;
+  }
+  // What SDL has queued is drawn first, and the clip it will draw within.
+  SDL_RenderFlush(renderer);
+  if (texture) {
+    void* pixels = nullptr;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &src.pitch) != 0) return false;
+    src.pixels = static_cast<const uint8_t*>(pixels);
+    SDL_UnlockTexture(texture);  // SDL's software textures keep their pixels in place
+  }
+  soft::Box clip{0, 0, surface->w, surface->h};
+  if (SDL_RenderIsClipEnabled(renderer)) {
+    SDL_Rect r{};
+    SDL_RenderGetClipRect(renderer, &r);
+    clip = {r.x, r.y, r.w, r.h};
+  }
+  static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+  // Quads SDL draws its own way go to SDL, in order with the rest.
+  auto bySdl = [&](const SDL_Vertex* v, const int* indices, int count) {
+    SDL_RenderGeometry(renderer, texture, v, 4, indices, count);
+    SDL_RenderFlush(renderer);
+  };
+  for (int q = 0; q < quads; ++q) {
+    const SDL_Vertex* v = vertices + 4 * q;
+    const float xs[4] = {v[0].position.x, v[1].position.x, v[2].position.x, v[3].position.x};
+    const float ys[4] = {v[0].position.y, v[1].position.y, v[2].position.y, v[3].position.y};
+    if (soft::SdlTakesForRectangle(xs, ys)) {
+      bySdl(v, kQuad, 6);
+      continue;
+    }
+    for (int t = 0; t < 2; ++t) {
+      const int* k = kQuad + 3 * t;
+      soft::Point d[3];
+      bool drawn = soft::ToFixed(xs[k[0]], ys[k[0]], d[0]) && soft::ToFixed(xs[k[1]], ys[k[1]], d[1]) &&
+                   soft::ToFixed(xs[k[2]], ys[k[2]], d[2]);
+      const SDL_Color c = v[k[0]].color;
+      if (drawn && !texture && blend == SDL_BLENDMODE_NONE) {
+        soft::FillTriangle(dst, clip, d[0], d[1], d[2], SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a));
+      } else if (drawn && !texture) {
+        // As SDL blends a colour in: the triangle on a clear picture of its
+        // box, in the target's format (with alpha), blitted by SDL.
+        const soft::Box box = soft::ScannedBox(dst, clip, d[0], d[1], d[2]);
+        if (box.w <= 0 || box.h <= 0) continue;
+        const uint32_t format = surface->format->Amask ? surface->format->format : uint32_t(SDL_PIXELFORMAT_ARGB8888);
+        // A picture kept from call to call is cleared where it is used
+        // (SDL blits from a new one each time, its own blit map made anew).
+        // One larger than kept is made for the triangle alone.
+        constexpr int64_t kKeptPixels = 512 * 512;
+        const bool keep = scratch && int64_t(box.w) * box.h <= kKeptPixels;
+        SDL_Surface* own = keep ? *scratch : nullptr;
+        if (own && (own->format->format != format || own->w < box.w || own->h < box.h)) {
+          int w = std::max(own->w, box.w), h = std::max(own->h, box.h);
+          if (int64_t(w) * h > kKeptPixels) w = box.w, h = box.h;
+          SDL_FreeSurface(own);
+          own = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+        } else if (!own) {
+          own = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, format);
+        }
+        if (keep) *scratch = own;
+        soft::Pixels on;
+        drawn = own && !SDL_MUSTLOCK(own) && LayoutOf(own->format, on.layout);
+        if (drawn) {
+          on.pixels = static_cast<uint8_t*>(own->pixels);
+          on.pitch = own->pitch;
+          on.width = own->w;
+          on.height = own->h;
+          for (int y = 0; y < box.h; ++y) std::memset(on.pixels + size_t(y) * size_t(on.pitch), 0, size_t(box.w) * 4);
+          soft::FillTriangleOnBox(dst, clip, d[0], d[1], d[2], on, SDL_MapRGBA(own->format, c.r, c.g, c.b, c.a));
+          SDL_SetSurfaceBlendMode(own, SDL_BLENDMODE_BLEND);
+          // The target's clip is SDL's to set again before its next command.
+          const SDL_Rect to{clip.x, clip.y, clip.w, clip.h};
+          SDL_SetClipRect(surface, &to);
+          SDL_Rect from{0, 0, box.w, box.h}, at{box.x, box.y, box.w, box.h};
+          SDL_BlitSurface(own, &from, surface, &at);
+        }
+        if (own && !keep) SDL_FreeSurface(own);
+      } else if (drawn) {
+        soft::Point s[3];
+        for (int i = 0; i < 3; ++i)
+          s[i] = {int(v[k[i]].tex_coord.x * float(src.width)), int(v[k[i]].tex_coord.y * float(src.height))};
+        const uint8_t tint[4] = {c.r, c.g, c.b, c.a};
+        drawn = soft::BlendTriangle(dst, clip, src, s[0], s[1], s[2], d[0], d[1], d[2], tint);
+      }
+      if (!drawn) bySdl(v, k, 3);
+    }
+  }
+  return true;
 }
 
 void SdlRenderer::DestroyGpuCopy(GpuEntry& e) {
@@ -237,7 +395,10 @@ void SdlRenderer::Flush(SDL_Texture* texture) {
   // picture of each triangle's box and blend that in, for the same pixels.
   const bool write = !texture && batchOpaque_;
   if (write) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_RenderGeometry(renderer_, texture, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()));
+  // SDL's software renderer tests every pixel of each triangle's bounding
+  // box; the same pixels are drawn a row's run at a time.
+  if (!DrawQuadsOn(renderer_, DrawnSurface(), texture, vertices_.data(), int(vertices_.size() / 4), &seeThrough_))
+    SDL_RenderGeometry(renderer_, texture, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()));
   if (write) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   ++lastDrawCalls_;
   vertices_.clear();
@@ -279,6 +440,24 @@ bool SdlRenderer::CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL
   SDL_SetTextureColorMod(texture, 255, 255, 255);
   SDL_SetTextureAlphaMod(texture, 255);
   ++lastDrawCalls_;
+  return true;
+}
+
+bool SdlRenderer::NearlyUpright(const DrawItem& item, DrawItem& upright) {
+  constexpr float kSlack = 1.0f / 64;  // device pixels
+  const DrawVertex* v = item.v;
+  if (v[0].u != v[3].u || v[1].u != v[2].u || v[0].v != v[1].v || v[2].v != v[3].v) return false;
+  if (std::fabs(v[0].y - v[1].y) > kSlack || std::fabs(v[2].y - v[3].y) > kSlack || std::fabs(v[0].x - v[3].x) > kSlack ||
+      std::fabs(v[1].x - v[2].x) > kSlack)
+    return false;
+  const float left = 0.5f * (v[0].x + v[3].x), right = 0.5f * (v[1].x + v[2].x);
+  const float bottom = 0.5f * (v[0].y + v[1].y), top = 0.5f * (v[2].y + v[3].y);
+  if (!(right > left && top > bottom)) return false;
+  upright = item;
+  upright.v[0].x = upright.v[3].x = left;
+  upright.v[1].x = upright.v[2].x = right;
+  upright.v[0].y = upright.v[1].y = bottom;
+  upright.v[2].y = upright.v[3].y = top;
   return true;
 }
 
@@ -608,6 +787,12 @@ void SdlRenderer::DrawItems(const std::vector<DrawItem>& items, const std::vecto
       }
     }
     if (currentSdl && CopyUpright(item, currentSdl)) continue;
+    // A cut-out facing the camera is upright but for rounding: a window
+    // copies it as the upright picture it is (SDL would turn it by a
+    // ten-thousandth of a degree, through pictures of its own, for a
+    // frame's worth of CPU).
+    DrawItem upright;
+    if (!target_ && currentSdl && NearlyUpright(item, upright) && CopyUpright(upright, currentSdl)) continue;
     if (!target_ && currentSdl && CopyRotated(item, currentSdl)) continue;
     if (!current) {
       const bool opaque = item.color.a == 255;

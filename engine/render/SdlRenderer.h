@@ -34,7 +34,10 @@ public:
   static std::unique_ptr<SdlRenderer> CreateSoftware(int width, int height);
   // Around a window's renderer, which stays the caller's. width x height is
   // the drawing size in device pixels (the renderer's logical size).
-  static std::unique_ptr<SdlRenderer> Wrap(SDL_Renderer* renderer, int width, int height);
+  // `drawnOn`: the picture a software renderer made with
+  // SDL_CreateSoftwareRenderer draws on (a window's own pixels are found
+  // through the window).
+  static std::unique_ptr<SdlRenderer> Wrap(SDL_Renderer* renderer, int width, int height, SDL_Surface* drawnOn = nullptr);
 
   ~SdlRenderer() override;
   SdlRenderer(const SdlRenderer&) = delete;
@@ -81,6 +84,18 @@ public:
   // take no more than keptBytes (a loading screen's, shown at every change).
   void DropUndrawn(size_t keptBytes);
 
+  // Draws quads (four vertices each, drawn as the triangles a-b-c and a-c-d)
+  // on `surface`, the pixels `renderer` (SDL's software renderer) draws on,
+  // exactly as SDL_RenderGeometry would, within the renderer's clip: opaque
+  // colour when `texture` is null (the draw blend mode must be none), else
+  // a blended streaming texture. What SDL would draw otherwise (rectangles,
+  // corners far off) is handed to SDL. False, with nothing drawn, when the
+  // surface or the texture is not of a kind drawn here.
+  // `scratch` (the caller's to free, null for none) keeps the picture
+  // see-through colours are filled on, for the next call.
+  static bool DrawQuadsOn(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Texture* texture, const SDL_Vertex* vertices,
+                          int quads, SDL_Surface** scratch = nullptr);
+
   static constexpr size_t kKeptBytes = size_t(24) << 20;
   static constexpr size_t kKeptAfterSceneBytes = size_t(8) << 20;
   // What the scaled copies of a window's pictures may take.
@@ -90,8 +105,18 @@ private:
   struct GpuEntry;
   SdlRenderer(SDL_Renderer* renderer, SDL_Surface* target, int width, int height);
   SDL_Texture* GpuTexture(const Texture* texture);
+  // A texture of the surface's pixels; for SDL's software renderer a
+  // streaming one where SDL would make it in the surface's own format, so
+  // that DrawQuadsOn can read its texels.
+  SDL_Texture* Upload(SDL_Surface* surface);
+  // The pixels SDL's software renderer draws on now; null when another
+  // target is set.
+  SDL_Surface* DrawnSurface() const;
   void Flush(SDL_Texture* texture);
   static bool UprightInOrder(const DrawItem& item);
+  // Within a small part of a pixel of an upright rectangle in the usual
+  // corner order: `upright` is that rectangle.
+  static bool NearlyUpright(const DrawItem& item, DrawItem& upright);
   bool CopyUpright(const DrawItem& item, SDL_Texture* texture);
   bool CopyRotated(const DrawItem& item, SDL_Texture* texture);
   bool CopyRect(const DrawItem& item, SDL_Texture* texture, const SDL_FRect& dst, double angle, int flip);
@@ -130,6 +155,8 @@ private:
   };
   SDL_Renderer* renderer_;
   SDL_Surface* target_;  // software renderer's picture; null for a window
+  SDL_Surface* drawnOn_ = nullptr;  // a wrapped software renderer's picture, when not a window's
+  SDL_Surface* seeThrough_ = nullptr;  // what see-through colours are filled on (DrawQuadsOn)
   int width_, height_;
   std::unordered_map<uint64_t, GpuEntry> gpu_;
   std::vector<SDL_Vertex> vertices_;
@@ -185,6 +212,8 @@ private:
     long frames = 0;  // in which it was drawn
   };
   bool software_ = false;  // SDL's software renderer
+  uint32_t streamFormat_ = 0;       // the surface format whose textures stream (0: none yet)
+  uint32_t streamTextureFormat_ = 0;  // the format SDL gives a texture made from such a surface
   bool prescale_ = false;  // software window renderers: SDL would scale each copy anew
   std::unordered_map<PrescaleKey, PrescaledCopy, PrescaleHash> prescaled_;
   size_t prescaledBytes_ = 0;

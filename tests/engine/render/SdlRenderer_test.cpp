@@ -170,7 +170,7 @@ struct SoftwareWindow {
   SoftwareWindow(int width, int height, bool keepFrame) {
     surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     sdl = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
-    if (sdl) renderer = SdlRenderer::Wrap(sdl, width, height);
+    if (sdl) renderer = SdlRenderer::Wrap(sdl, width, height, surface);
     if (renderer) renderer->SetKeepFrame(keepFrame);
   }
   ~SoftwareWindow() {
@@ -258,7 +258,7 @@ TEST(SoftwareWindowRenderer, DrawsThePixelsOfSdlsOwnCalls) {
   SDL_Renderer* theirsSdl = SDL_CreateSoftwareRenderer(theirs);
   ASSERT_TRUE(oursSdl && theirsSdl);
   {
-    auto window = SdlRenderer::Wrap(oursSdl, kW, kH);
+    auto window = SdlRenderer::Wrap(oursSdl, kW, kH, ours);
     window->SetKeepFrame(false);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(picture->Row(0), 37, 23, 32, 37 * 4, SDL_PIXELFORMAT_RGBA32);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(theirsSdl, source);

@@ -28,7 +28,7 @@ public:
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     sdl_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
     if (!sdl_) return;
-    renderer_ = SdlRenderer::Wrap(sdl_, world.device().width, world.device().height);
+    renderer_ = SdlRenderer::Wrap(sdl_, world.device().width, world.device().height, surface_);
     renderer_->SetKeepFrame(keepFrame);
   }
   ~SoftwareWindow() {

@@ -27,7 +27,7 @@ std::shared_ptr<engine::Texture> WindowFrame(engine::World& world, int width, in
   std::shared_ptr<engine::Texture> frame;
   if (sdl) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    auto window = engine::SdlRenderer::Wrap(sdl, world.device().width, world.device().height);
+    auto window = engine::SdlRenderer::Wrap(sdl, world.device().width, world.device().height, surface);
     // A few frames: the layer cache takes over from the third one on.
     for (int i = 0; i < 5; ++i) engine::RenderSystem::Of(world).Render(*window);
     frame = window->ReadPixels();
