@@ -72,7 +72,10 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
     // Blocks of 512 frames (11.6 ms at 44100 Hz); the lead four device
     // buffers (93 ms at 1024 frames), within 2048 and 8192 frames: enough for
     // a long frame of the game, short enough that a tap's sound follows it.
-    var kBlock = 512, lead = Math.min(8192, Math.max(2048, 4 * bufferFrames)), kPool = 16;
+    // A page whose frames come later than that (a slow phone, a scene
+    // loading) ran dry: each dry spell lengthens the lead by two blocks, up
+    // to the most.
+    var kBlock = 512, kMaxLead = 8192, lead = Math.min(kMaxLead, Math.max(2048, 4 * bufferFrames)), kPool = 16;
     var sent = 0, consumed = 0, pool = [];
     var topUp = function() {
       while (!state.closed && sent - consumed < lead) {
@@ -100,6 +103,8 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
       // The last under-runs: when (the page's clock, ms, and the game's
       // frame where the page counts them) and how much silence each.
       if (r.underruns > state.underruns) {
+        lead = Math.min(kMaxLead, lead + 2 * kBlock);
+        state.leadTarget = lead;
         if (state.underrunLog.length >= 16) state.underrunLog.shift();
         state.underrunLog.push({at: Math.round(performance.now()), frame: Module.pondraFrames ? Module.pondraFrames.frames : 0,
                                 frames: 0});
@@ -121,6 +126,7 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
     node.connect(ctx.destination);
     state.node = node;
     state.output = "worklet";
+    state.leadTarget = lead;
     tick();
   };
 
