@@ -75,7 +75,9 @@ pondra_library(engine_audio  engine/audio  engine_core
 pondra_library(engine_net    engine/net    engine_core
   DESKTOP CurlTransport.cpp WorkerThread.cpp DurableWriter.cpp
   DESKTOP_DEPS ${CMAKE_DL_LIBS}
-  BROWSER_LINK -sFETCH=1)
+  # Requests are kept in memory only: without the fetch cache in IndexedDB
+  # the program need not wait for that database to open before main.
+  BROWSER_LINK -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0)
 pondra_library(engine_render engine/render engine_core
   DESKTOP SdlRenderer.cpp SdlImage.cpp Font.cpp TextCache.cpp TextureCache.cpp PictureCache.cpp
   DESKTOP_DEPS SDL2::SDL2 SDL2_image::SDL2_image SDL2_ttf::SDL2_ttf

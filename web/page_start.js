@@ -1,8 +1,6 @@
 // Run by both pages' scripts before the program (--pre-js): the browser's
 // picture decoding (engine/render/web/BrowserPictures), and what a page can
-// begin while its program still downloads and compiles: the game's page
-// (index.html) asks for its audio output early (Module.pondraEarlyAudio, the
-// rate), which the program then takes over.
+// begin while its program still downloads and compiles.
 //
 // A page may also have the pictures its first frame draws decoded as soon
 // as the data is in (Module.pondraEarlyPictures, which picks them by path),
@@ -11,19 +9,26 @@
 
 // Decodes each path not seen before into an <img> of the page
 // (Module.pondraPictures.images[path] = {image, error}); the program hears
-// of it (pondra_pictures_settled) when the last decode ends. Returns the
-// number still decoding.
-Module.pondraDecodePictures = function(paths) {
-  var p = Module.pondraPictures = Module.pondraPictures || {images: {}, pending: 0, failures: []};
-  paths.forEach(function(path) {
-    if (!path || p.images[path]) return;
-    var entry = p.images[path] = {image: null, error: ""};
-    p.pending++;
+// of each picture that ends (pondra_picture_done) and, when the last decode
+// ends, of that (pondra_pictures_settled). With `spread`, the pictures are
+// queued and begun a few at a time between the page's frames: beginning an
+// SVG picture's decoding holds the page's thread for a millisecond or more.
+// Returns the number still decoding or queued.
+Module.pondraDecodePictures = function(paths, spread) {
+  var p = Module.pondraPictures = Module.pondraPictures || {images: {}, pending: 0, failures: [], queue: [], pumping: false};
+  var begin = function(path, entry) {
     var finish = function(error) {
       if (error) { entry.error = error; p.failures.push(path + ": " + error); }
+      entry.done = true;
       // Before the program runs there is nobody to tell: it counts what is
       // still pending when it asks.
-      if (--p.pending === 0 && Module["calledRun"]) Module["_pondra_pictures_settled"]();
+      if (!Module["calledRun"]) { --p.pending; return; }
+      var size = lengthBytesUTF8(path) + 1, text = _malloc(size);
+      stringToUTF8(path, text, size);
+      --p.pending;
+      Module["_pondra_picture_done"](text);
+      _free(text);
+      if (p.pending === 0) Module["_pondra_pictures_settled"]();
     };
     var bytes;
     try { bytes = FS.readFile(path); } catch (e) { Promise.resolve().then(function() { finish("cannot read the file"); }); return; }
@@ -41,7 +46,28 @@ Module.pondraDecodePictures = function(paths) {
       if (image.naturalWidth > 0 && image.naturalHeight > 0) { entry.image = image; finish(""); }
       else finish("the picture has no size");
     }, function() { finish("the browser cannot decode it"); });
+  };
+  // The queue, begun for at most a few milliseconds a task.
+  var pump = function() {
+    var until = performance.now() + 4;
+    while (p.queue.length && (performance.now() < until)) {
+      var next = p.queue.shift();
+      begin(next.path, next.entry);
+    }
+    if (p.queue.length) setTimeout(pump, 0);
+    else p.pumping = false;
+  };
+  paths.forEach(function(path) {
+    if (!path || p.images[path]) return;
+    var entry = p.images[path] = {image: null, error: "", done: false};
+    p.pending++;
+    if (spread) p.queue.push({path: path, entry: entry});
+    else begin(path, entry);
   });
+  if (p.queue.length && !p.pumping) {
+    p.pumping = true;
+    setTimeout(pump, 0);
+  }
   return p.pending;
 };
 
@@ -84,12 +110,25 @@ Module.pondraDecodePictures = function(paths) {
 })();
 
 (function() {
-  // The audio output made now, while the network is the wait: making it
-  // takes the page's thread a while. The program takes it over (a context
-  // starts suspended until the first touch either way).
-  if (Module.pondraEarlyAudio && !Module.pondraAudioContext) {
-    var Context = window.AudioContext || window.webkitAudioContext;
-    try { if (Context) Module.pondraAudioContext = new Context({sampleRate: Module.pondraEarlyAudio}); } catch (e) {}
-  }
-
+  // The player's data folder lives in the browser's IndexedDB. A page may
+  // open its database early (Module.pondraEarlyStorage: the name, the
+  // version and store the file system's IDBFS uses, and the open request):
+  // once open it is handed to IDBFS's own cache of databases, where mounting
+  // the folder finds it. Where IDBFS wants another form, or opened its own
+  // first, the early one is closed.
+  var early = Module.pondraEarlyStorage;
+  if (!early || !early.request) return;
+  var give = function() {
+    var db = early.request.result;
+    if (!db) return;
+    if (typeof IDBFS === "undefined" || !IDBFS.dbs || IDBFS.dbs[early.name] || IDBFS.DB_VERSION !== early.version ||
+        IDBFS.DB_STORE_NAME !== early.store) {
+      db.close();
+      return;
+    }
+    IDBFS.dbs[early.name] = db;
+  };
+  var request = early.request;
+  if (request.readyState === "done") Promise.resolve().then(function() { if (!request.error) give(); });
+  else request.addEventListener("success", give);
 })();

@@ -10,6 +10,7 @@
 // (Module.pondraTitleFrameMs) and, through pondra_probe(), where the things to
 // press are now. Browser build only.
 #include "app/web/PageProbe.h"
+#include "engine/audio/web/WebAudioDevice.h"
 #include "engine/backends/Backend.h"
 #include "engine/backends/web/WebBackend.h"
 #include "engine/base/Log.h"
@@ -26,6 +27,7 @@
 #include <emscripten/heap.h>
 #include <malloc.h>
 
+#include <array>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -62,17 +64,37 @@ EM_JS(void, pondra_count_frame, (double milliseconds, double drawnPixels), {
   if (f.list.length < 100000) { f.list.push(milliseconds); f.drawn.push(drawnPixels); }
 });
 
-// The moment the title screen's first frame was drawn (ms since the page's start).
+// The moment the title screen's first frame was drawn (ms since the page's
+// start), and the pictures it drew transparent as they were still decoding.
 EM_JS(void, pondra_mark_title_frame, (), {
-  if (Module.pondraTitleFrameMs === undefined) Module.pondraTitleFrameMs = performance.now();
+  if (Module.pondraTitleFrameMs !== undefined) return;
+  Module.pondraTitleFrameMs = performance.now();
+  Module.pondraTitleStandIns = (Module.pondraPictures && Module.pondraPictures.standIns || []).slice();
 });
 
 // One line of the engine's log on the browser's console, at its own level.
+// The lines of a frame reach the console in order in a task of their own
+// once the frame is drawn: a console line costs the page's thread a while
+// (more with developer tools open), and a frame should not wait for it.
 EM_JS(void, pondra_console_line, (int level, const char* text, int size), {
-  var line = UTF8ToString(text, size);
-  if (level === 2) console.error(line);
-  else if (level === 1) console.warn(line);
-  else console.info(line);
+  var c = Module.pondraConsole = Module.pondraConsole || {lines: [], channel: null};
+  c.lines.push([level, UTF8ToString(text, size)]);
+  if (c.lines.length > 1) return;
+  var flush = function() {
+    var lines = c.lines;
+    c.lines = [];
+    lines.forEach(function(l) {
+      if (l[0] === 2) console.error(l[1]);
+      else if (l[0] === 1) console.warn(l[1]);
+      else console.info(l[1]);
+    });
+  };
+  if (typeof MessageChannel === "function") {
+    if (!c.channel) { c.channel = new MessageChannel(); c.channel.port1.onmessage = flush; }
+    c.channel.port2.postMessage(0);
+  } else {
+    setTimeout(flush, 0);
+  }
 });
 
 // A performance mark "pondra:NAME" on the page's timeline, where the page's
@@ -102,8 +124,7 @@ void LogToConsole() {
 // The pictures the title and the loading layer draw: every picture but the
 // vehicles', the driving scene's scenery and the other scenes' backgrounds,
 // which are decoded once the title shows (the scenes that draw them wait
-// for them, engine::PicturesDecoded). The page begins decoding the others
-// before the program runs (web/index.html's pondraEarlyPictures, the same rule).
+// for them, engine::PicturesDecoded).
 bool LaterPicture(const std::filesystem::path& file) {
   const std::string path = file.generic_string();
   const std::string name = file.filename().string();
@@ -112,13 +133,33 @@ bool LaterPicture(const std::filesystem::path& file) {
          (path.starts_with(assets + "bg/") && !name.starts_with("title_") && !name.starts_with("loading_"));
 }
 
-std::vector<std::filesystem::path> PicturesWhere(bool later) {
-  std::vector<std::filesystem::path> files = engine::BrowserPictures::PictureFilesUnder({kAssetsDir});
-  std::erase_if(files, [later](const auto& file) { return LaterPicture(file) != later; });
-  return files;
+// clang-format off
+// Whether the title's first frame draws the picture, by the page's own rule
+// (web/index.html's pondraEarlyPictures: the page decodes those as soon as
+// its data is in, before the program runs); -1 when the page has none.
+EM_JS(int, pondra_first_picture, (const char* path), {
+  var pick = Module.pondraEarlyPictures;
+  return typeof pick === "function" ? (pick(UTF8ToString(path)) ? 1 : 0) : -1;
+});
+// clang-format on
+
+enum class PictureTime { First, Title, Later };
+
+PictureTime WhenNeeded(const std::filesystem::path& file) {
+  if (LaterPicture(file)) return PictureTime::Later;
+  return pondra_first_picture(file.generic_string().c_str()) == 0 ? PictureTime::Title : PictureTime::First;
 }
-std::vector<std::filesystem::path> TitlePictures() { return PicturesWhere(false); }
-std::vector<std::filesystem::path> LaterPictures() { return PicturesWhere(true); }
+
+// The page's pictures by when they are needed, sorted once.
+std::vector<std::filesystem::path> PicturesFor(PictureTime time) {
+  static const auto sorted = [] {
+    std::array<std::vector<std::filesystem::path>, 3> lists;
+    for (auto& file : engine::BrowserPictures::PictureFilesUnder({kAssetsDir}))
+      lists[size_t(WhenNeeded(file))].push_back(std::move(file));
+    return lists;
+  }();
+  return sorted[size_t(time)];
+}
 
 std::unique_ptr<engine::World> world;
 std::unique_ptr<engine::WebBackend> backend;
@@ -173,7 +214,12 @@ void Start() {
       titleDrawn = true;
       pondra_mark_title_frame();
       pondra_mark("title");
-      engine::BrowserPictures::Preload(LaterPictures(), [](int) { pondra_mark("later-pictures"); });
+      engine::WebAudioDevice::MakeOutputSoon();
+      // The title's other pictures (its panels, the loading layer) first;
+      // a picture asked for before it is in is drawn once it is.
+      engine::BrowserPictures::PreloadBetweenFrames(PicturesFor(PictureTime::Title));
+      engine::BrowserPictures::PreloadBetweenFrames(PicturesFor(PictureTime::Later),
+                                                    [](int) { pondra_mark("later-pictures"); });
     }
     return !world->quitRequested();
   });
@@ -214,8 +260,8 @@ int main() {
   LogToConsole();
   // The player's data first, then what the first frames need, side by side:
   // the sounds' files reserved (every clip streams from its file; the page
-  // decodes them while the title shows), the fonts and the pictures decoded
-  // by the browser.
+  // decodes them while the title shows), the fonts and the pictures of the
+  // title's first frame decoded by the browser.
   engine::BrowserStorage::Mount(kDataDir, [] {
     pondra_mark("storage");
     auto waiting = std::make_shared<int>(3);
@@ -232,7 +278,7 @@ int main() {
       pondra_mark("fonts");
       oneDone();
     });
-    engine::BrowserPictures::Preload(TitlePictures(), [oneDone](int) {
+    engine::BrowserPictures::Preload(PicturesFor(PictureTime::First), [oneDone](int) {
       pondra_mark("pictures");
       oneDone();
     });

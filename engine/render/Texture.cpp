@@ -49,6 +49,13 @@ bool Texture::Purge() const {
   return true;
 }
 
+void Texture::Remake() {
+  if (!make_ || version_ != 0) return;
+  bitmap_ = Bitmap();
+  resident_ = false;
+  ++remade_;
+}
+
 void Texture::MakePixels() const {
   const PixelSource& make = make_;  // kept: the pixels may be dropped and made again
   Bitmap made = make ? make() : Bitmap();

@@ -76,6 +76,11 @@ public:
   // Drops the pixels of a deferred picture that nobody edited (a renderer
   // keeps its own copy); they are made again if read. False when it cannot.
   bool Purge() const;
+  // A deferred picture whose source could not give its pixels yet (a
+  // browser still decoding the file) has them made again when next read, at
+  // a new version so that renderers take them anew. Nothing for a picture
+  // made whole or edited.
+  void Remake();
   // Lets Purge drop the pixels of a picture made whole (a rendered text):
   // `make` makes the same pixels again when they are next read.
   void SetRemake(PixelSource make) { make_ = std::move(make); }
@@ -104,7 +109,7 @@ public:
 
   // Unique for the life of the process: renderers key their GPU copies by it.
   uint64_t id() const { return id_; }
-  uint32_t version() const { return version_; }
+  uint32_t version() const { return version_ + remade_; }
 
 private:
   Texture(Bitmap image, std::string name);
@@ -118,7 +123,8 @@ private:
   int width_, height_;
   std::string name_;
   uint64_t id_;
-  uint32_t version_ = 0;
+  uint32_t version_ = 0;  // edits
+  uint32_t remade_ = 0;   // pixels made again from the source (Remake)
 };
 
 }  // namespace engine

@@ -213,6 +213,38 @@ engine::Task PictureCheck(engine::World& w) {
                            {"missing_is_null", cache.Load("figures/none.svg", 64, 64) == nullptr},
                            {"warnings", warnings}});
 
+  // A picture asked for while the page still decodes it (queued to be
+  // begun between frames): transparent until then, made afresh once in.
+  warnings.clear();
+  const std::filesystem::path queuedFile = "/tmp/pictures/queued.svg";
+  std::ofstream(queuedFile) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\">"
+                               "<rect width=\"32\" height=\"32\" fill=\"#00f\"/></svg>";
+  engine::BrowserPictures::PreloadBetweenFrames({queuedFile});
+  const bool queuedDecoding = engine::BrowserPictures::Decoding(queuedFile);
+  auto queued = engine::LoadTextureDeferred(queuedFile, 32, 32);
+  long queuedInkedBefore = -1, queuedInkedAfter = -1;
+  uint32_t queuedVersion = 0;
+  if (queued) {
+    queuedInkedBefore = 0;
+    for (const auto& p : queued->bitmap().pixels) queuedInkedBefore += p.a != 0;
+    queuedVersion = queued->version();
+  }
+  co_await engine::WaitUntil{[&] { return !engine::BrowserPictures::Decoding(queuedFile); }};
+  const bool queuedRemade = queued && queued->version() != queuedVersion;
+  bool queuedSame = false;
+  if (queued) {
+    queuedInkedAfter = 0;
+    for (const auto& p : queued->bitmap().pixels) queuedInkedAfter += p.a != 0;
+    queuedSame = queued->bitmap().pixels == engine::BrowserPictures::Rasterise(queuedFile, 32, 32).pixels;
+  }
+  w.Trace("web_pictures", {{"event", "queued"},
+                           {"decoding", queuedDecoding},
+                           {"inked_before", queuedInkedBefore},
+                           {"remade", queuedRemade},
+                           {"inked_after", queuedInkedAfter},
+                           {"same_as_drawn", queuedSame},
+                           {"warnings", warnings}});
+
   // Labels through the text cache in the bundled families.
   warnings.clear();
   engine::TextCache texts;

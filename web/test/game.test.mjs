@@ -91,6 +91,9 @@ async function play(base, profile) {
 
   await open(page, base + "index.html?seed=7");
   const titleMs = await until(page, () => ask(page, () => window.Module && Module.pondraTitleFrameMs), "the title's first frame");
+  const titleStandIns = await ask(page, () => Module.pondraTitleStandIns);
+  check(`${profile.name}: the title's first frame waits for no picture (each one it draws was decoded before the game started)`,
+        () => assert.deepEqual(titleStandIns, []));
   await pause(2.5);  // the title's entrance
   await shot("title");
 

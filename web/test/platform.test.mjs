@@ -224,6 +224,10 @@ async function checkPictures(page, device) {
     assert.ok(cache.warnings.some((w) => w.includes("late.svg") && w.includes("not preloaded")), JSON.stringify(cache.warnings));
     assert.ok(cache.warnings.some((w) => w.includes("picture not found: figures/none.svg")), JSON.stringify(cache.warnings));
   });
+  const queued = by("queued");
+  check(`${device}: a picture asked for while the page still decodes it is transparent, then drawn once it is in`, () =>
+    assert.deepEqual([queued.decoding, queued.inked_before, queued.remade, queued.inked_after, queued.same_as_drawn,
+                      queued.warnings], [true, 0, true, 32 * 32, true, []]));
   const text = by("text");
   console.log(`     ${device}: ${text.labels.length} labels drawn by the page in ${text.labels_ms.toFixed(1)} ms`);
   check(`${device}: labels in the bundled families come out near the desktop's sizes`, () => {
@@ -399,7 +403,7 @@ async function runPhone(base) {
   // played of it.
   const audioNow = () => ask(page, () => Module.pondraAudio && ({
     state: Module.pondraAudio.state, frames: Module.pondraAudio.framesPulled, peak: Module.pondraAudio.peak,
-    rate: Module.pondraAudio.context.sampleRate, output: Module.pondraAudio.output, played: Module.pondraAudio.played,
+    rate: Module.pondraAudio.context && Module.pondraAudio.context.sampleRate, output: Module.pondraAudio.output, played: Module.pondraAudio.played,
     heard: Module.pondraAudio.playedPeak, lead: Module.pondraAudio.lead, underruns: Module.pondraAudio.underruns,
     starved: Module.pondraAudio.starvedFrames, log: Module.pondraAudio.underrunLog, now: performance.now() }));
   const [audioFrom, framesFrom] = [(await audioNow())?.played || 0, await programFrames(page)];

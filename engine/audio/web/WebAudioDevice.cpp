@@ -26,17 +26,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* pondra_audio_pull(int frames) {
 EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
   var Context = window.AudioContext || window.webkitAudioContext;
   if (!Context) return 0;
-  var ctx = Module.pondraAudioContext;  // made by the page while the program loaded (web/page_start.js)
-  Module.pondraAudioContext = null;
-  if (ctx && (ctx.sampleRate !== sampleRate || ctx.state === "closed")) { if (ctx.state !== "closed") ctx.close(); ctx = null; }
-  if (!ctx) { try { ctx = new Context({sampleRate: sampleRate}); } catch (e) { ctx = new Context(); } }
-  // framesPulled and peak: what the mixer gave; played, playedPeak,
-  // underruns (times the output ran dry), starvedFrames and droppedFrames:
-  // what the worklet's processor did with it; lead: frames sent and not yet
-  // played.
-  var state = Module.pondraAudio = {context: ctx, node: null, output: "", framesPulled: 0, peak: 0, state: ctx.state,
+  // context: null until made; framesPulled and peak: what the mixer gave;
+  // played, playedPeak, underruns (times the output ran dry), starvedFrames
+  // and droppedFrames: what the worklet's processor did with it; lead:
+  // frames sent and not yet played.
+  var state = Module.pondraAudio = {context: null, node: null, output: "", framesPulled: 0, peak: 0, state: "none",
                                     played: 0, playedPeak: 0, underruns: 0, starvedFrames: 0, droppedFrames: 0, lead: 0,
-                                    underrunLog: [], closed: false, frame: 0};
+                                    underrunLog: [], closed: false, frame: 0, idle: 0};
+  var ctx = null;
   // The mixer's next `frames`, interleaved, in the program's memory.
   var pull = function(frames) {
     var ptr = _pondra_audio_pull(frames);
@@ -130,26 +127,48 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
     tick();
   };
 
-  if (ctx.audioWorklet && typeof AudioWorkletNode === "function") {
-    var fallBack = function() { if (!state.closed && !state.node) useScriptProcessor(); };
-    ctx.audioWorklet.addModule("pondra-audio-worklet.js").then(function() {
-      if (state.closed) return;
-      try { useWorklet(); } catch (e) { fallBack(); }
-    }, fallBack);
-  } else {
-    useScriptProcessor();
-  }
+  // Making a context holds the page's thread for a while (tens of
+  // milliseconds, more on a busy phone) and nothing can sound before the
+  // first gesture anyway: it is made when the page asks for it
+  // (Module.pondraAudioSoon, once the first screen shows) or inside the
+  // first touch, click or key, whichever comes first.
+  var make = function() {
+    if (state.closed || ctx) return;
+    try { ctx = new Context({sampleRate: sampleRate}); } catch (e) {
+      try { ctx = new Context(); } catch (e2) { return; }
+    }
+    state.context = ctx;
+    state.state = ctx.state;
+    ctx.onstatechange = function() { state.state = ctx.state; };
+    if (ctx.audioWorklet && typeof AudioWorkletNode === "function") {
+      var fallBack = function() { if (!state.closed && !state.node) useScriptProcessor(); };
+      ctx.audioWorklet.addModule("pondra-audio-worklet.js").then(function() {
+        if (state.closed) return;
+        try { useWorklet(); } catch (e) { fallBack(); }
+      }, fallBack);
+    } else {
+      useScriptProcessor();
+    }
+    if (document.hidden) visibility();
+  };
+  Module.pondraAudioSoon = function() {
+    if (ctx || state.closed || state.idle) return;
+    var run = function() { state.idle = 0; make(); };
+    state.idle = window.requestIdleCallback ? requestIdleCallback(run, {timeout: 1000}) : setTimeout(run, 100);
+  };
 
   // Browsers start a page's audio only from a gesture: the context resumes
   // inside the first touch, click or key. A hidden page is quiet (the game
   // pauses): the context is suspended, and resumed when the page shows again
   // (or, where the browser refuses that, by the next touch).
   var resume = function() {
-    if (ctx.state !== "running")
+    make();
+    if (ctx && ctx.state !== "running")
       ctx.resume().then(function() { state.state = ctx.state; }, function() {});
   };
   var hiddenWhileRunning = false;
   var visibility = function() {
+    if (!ctx) return;
     if (document.hidden) {
       if (ctx.state === "running") { hiddenWhileRunning = true; ctx.suspend().catch(function() {}); }
     } else if (hiddenWhileRunning) {
@@ -163,8 +182,11 @@ EM_JS(int, pondra_audio_open, (int sampleRate, int bufferFrames), {
     document.addEventListener(type, resume, true);
   });
   document.addEventListener("visibilitychange", visibility);
-  ctx.onstatechange = function() { state.state = ctx.state; };
   return 1;
+});
+
+EM_JS(void, pondra_audio_soon, (), {
+  if (Module.pondraAudio && Module.pondraAudioSoon) Module.pondraAudioSoon();
 });
 
 EM_JS(void, pondra_audio_close, (), {
@@ -176,12 +198,14 @@ EM_JS(void, pondra_audio_close, (), {
   });
   document.removeEventListener("visibilitychange", state.visibility);
   if (state.frame) cancelAnimationFrame(state.frame);
+  if (state.idle) (window.cancelIdleCallback && window.requestIdleCallback ? cancelIdleCallback : clearTimeout)(state.idle);
+  Module.pondraAudioSoon = null;
   if (state.node) {
     if (state.node.port) state.node.port.onmessage = null;
     else state.node.onaudioprocess = null;
     state.node.disconnect();
   }
-  state.context.close();
+  if (state.context) state.context.close();
   Module.pondraAudio = null;
 });
 // clang-format on
@@ -218,6 +242,8 @@ float* WebAudioDevice::PullBlock(int frames) {
   if (pull_) pull_(block_.data(), frames);
   return block_.data();
 }
+
+void WebAudioDevice::MakeOutputSoon() { pondra_audio_soon(); }
 
 std::unique_ptr<AudioDevice> CreateAudioDevice() { return std::make_unique<WebAudioDevice>(); }
 

@@ -1,8 +1,8 @@
 // BrowserPictures: the decoded <img> elements live in the page
 // (Module.pondraPictures.images, keyed by path, decoded by
-// web/page_start.js's Module.pondraDecodePictures); one reusable canvas of the
-// page draws them, and getImageData's bytes are copied straight into the
-// Bitmap's pixels.
+// web/page_start.js's Module.pondraDecodePictures, which tells of each
+// picture that ends); one reusable canvas of the page draws them, and
+// getImageData's bytes are copied straight into the Bitmap's pixels.
 #include "engine/render/web/BrowserPictures.h"
 
 #include "engine/base/Log.h"
@@ -16,17 +16,36 @@
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 extern "C" EMSCRIPTEN_KEEPALIVE void pondra_pictures_settled();
+extern "C" EMSCRIPTEN_KEEPALIVE void pondra_picture_done(const char* path);
 
 // clang-format off
 // Reads and decodes each path of the list (one a line) not seen before
 // (web/page_start.js, which the page may have begun with before the program
-// ran); pondra_pictures_settled runs when the last decode ends. Returns the
-// number still decoding.
-EM_JS(int, pondra_pictures_preload, (const char* paths), {
-  return Module.pondraDecodePictures(UTF8ToString(paths).split("\n"));
+// ran), at once or, with `spread`, a few between frames; pondra_picture_done
+// runs as each ends and pondra_pictures_settled when the last does. Returns
+// the number still decoding.
+EM_JS(int, pondra_pictures_preload, (const char* paths, int spread), {
+  return Module.pondraDecodePictures(UTF8ToString(paths).split("\n"), spread !== 0);
+});
+
+// A picture drawn transparent for now, as the page is still decoding it,
+// noted for the page's script (Module.pondraPictures.standIns, the first 64).
+EM_JS(void, pondra_pictures_note_stand_in, (const char* path), {
+  var p = Module.pondraPictures;
+  if (!p) return;
+  p.standIns = p.standIns || [];
+  if (p.standIns.length < 64) p.standIns.push(UTF8ToString(path));
+});
+
+// Whether the page has the picture queued or decoding.
+EM_JS(int, pondra_pictures_decoding, (const char* path), {
+  var p = Module.pondraPictures;
+  var entry = p && p.images[UTF8ToString(path)];
+  return entry && !entry.done ? 1 : 0;
 });
 
 // The failures noted since the last call, one a line (malloc'd, null for none).
@@ -89,6 +108,12 @@ std::vector<std::function<void(int)>>& Waiting() {
   return waiting;
 }
 
+// What waits for one picture's decoding to end, by path.
+std::unordered_map<std::string, std::vector<std::function<void()>>>& WaitingFor() {
+  static std::unordered_map<std::string, std::vector<std::function<void()>>> waiting;
+  return waiting;
+}
+
 int& FailedCount() {
   static int failed = 0;
   return failed;
@@ -122,16 +147,49 @@ void RunWaiting() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void pondra_pictures_settled() { engine::RunWaiting(); }
 
-namespace engine {
+extern "C" EMSCRIPTEN_KEEPALIVE void pondra_picture_done(const char* path) {
+  auto& all = engine::WaitingFor();
+  auto found = all.find(path);
+  if (found == all.end()) return;
+  auto waiting = std::move(found->second);
+  all.erase(found);
+  for (auto& done : waiting)
+    if (done) done();
+}
 
-void BrowserPictures::Preload(const std::vector<std::filesystem::path>& files, std::function<void(int failed)> done) {
+namespace engine {
+namespace {
+
+void PreloadFiles(const std::vector<std::filesystem::path>& files, std::function<void(int failed)> done, bool spread) {
   std::string list;
   for (const auto& file : files) {
     list += file.string();
     list += '\n';
   }
   if (done) Waiting().push_back(std::move(done));
-  if (pondra_pictures_preload(list.c_str()) == 0) RunWaiting();
+  if (pondra_pictures_preload(list.c_str(), spread ? 1 : 0) == 0) RunWaiting();
+}
+
+}  // namespace
+
+void BrowserPictures::Preload(const std::vector<std::filesystem::path>& files, std::function<void(int failed)> done) {
+  PreloadFiles(files, std::move(done), false);
+}
+
+void BrowserPictures::PreloadBetweenFrames(const std::vector<std::filesystem::path>& files,
+                                           std::function<void(int failed)> done) {
+  PreloadFiles(files, std::move(done), true);
+}
+
+bool BrowserPictures::Decoding(const std::filesystem::path& file) {
+  return pondra_pictures_decoding(file.string().c_str()) != 0;
+}
+
+bool BrowserPictures::WhenDecoded(const std::filesystem::path& file, std::function<void()> done) {
+  if (!Decoding(file)) return false;
+  pondra_pictures_note_stand_in(file.string().c_str());
+  WaitingFor()[file.string()].push_back(std::move(done));
+  return true;
 }
 
 std::vector<std::filesystem::path> BrowserPictures::PictureFilesUnder(const std::vector<std::filesystem::path>& roots) {

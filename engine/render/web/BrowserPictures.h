@@ -2,10 +2,10 @@
 // the page's file system (where the page mounts the game's data, /assets),
 // decoded once by the browser's own image decoder, then drawn into a canvas
 // at the pixel size asked for and read back as straight-alpha RGBA. Browsers
-// decode images asynchronously, so the page preloads every picture before
-// the game starts; drawing a decoded picture is synchronous, which is what a
-// deferred texture needs when its pixels are first asked for. Browser build
-// only.
+// decode images asynchronously, so the page preloads the pictures its first
+// screen draws before the game starts and the others while it plays; drawing
+// a decoded picture is synchronous, which is what a deferred texture needs
+// when its pixels are first asked for. Browser build only.
 #pragma once
 #include "engine/render/Texture.h"
 
@@ -24,6 +24,11 @@ public:
   // decode (at once when nothing was), with the number of files that could
   // not be read or decoded so far (each one also a warning in the log).
   static void Preload(const std::vector<std::filesystem::path>& files, std::function<void(int failed)> done = {});
+  // The same, the files begun a few at a time between the page's frames
+  // (beginning an SVG picture's decoding holds the page's thread for a
+  // millisecond or more): for pictures the screen shown does not draw yet.
+  static void PreloadBetweenFrames(const std::vector<std::filesystem::path>& files,
+                                   std::function<void(int failed)> done = {});
   // Every .svg and .png file under the folders, sorted; missing folders are
   // skipped.
   static std::vector<std::filesystem::path> PictureFilesUnder(const std::vector<std::filesystem::path>& roots);
@@ -31,6 +36,12 @@ public:
   static bool Ready();
   // Whether the file was preloaded and decoded.
   static bool Decoded(const std::filesystem::path& file);
+  // Whether the file is queued or still decoding.
+  static bool Decoding(const std::filesystem::path& file);
+  // Runs `done` once the file's decoding ends (decoded or not); false, and
+  // `done` dropped, when the file is not decoding. The page's script sees
+  // which pictures were waited for (Module.pondraPictures.standIns).
+  static bool WhenDecoded(const std::filesystem::path& file, std::function<void()> done);
 
   // The picture at the size LoadTexture gives it (SVG: width x height with
   // the aspect kept, as SvgPixelSize; 0 x 0 or PNG: its own size). Empty,

@@ -53,20 +53,25 @@ void main() {
 }
 )";
 
+// Compiling and linking run in the browser's GPU process meanwhile: their
+// outcome is asked for (which waits for them) only when the program is
+// first drawn with (WebGlRenderer::ProgramReady).
 GLuint Compile(GLenum kind, const char* source) {
   GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
   glCompileShader(shader);
+  return shader;
+}
+
+// The shader's compiler errors logged; false when it did not compile.
+bool Compiled(GLuint shader, const char* kind) {
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char text[512] = {};
-    glGetShaderInfoLog(shader, sizeof text, nullptr, text);
-    Log::Error(std::string("webgl: shader does not compile: ") + text);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
+  if (ok) return true;
+  char text[512] = {};
+  glGetShaderInfoLog(shader, sizeof text, nullptr, text);
+  Log::Error(std::string("webgl: the ") + kind + " shader does not compile: " + text);
+  return false;
 }
 
 // An area average of the picture at width x height, each pixel's colour
@@ -166,33 +171,13 @@ bool WebGlRenderer::MakeResources() {
     Log::Error("webgl: cannot make the context current");
     return false;
   }
-  GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return false;
-  }
+  vertexShader_ = Compile(GL_VERTEX_SHADER, kVertexShader);
+  fragmentShader_ = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
   program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
+  glAttachShader(program_, vertexShader_);
+  glAttachShader(program_, fragmentShader_);
   glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char text[512] = {};
-    glGetProgramInfoLog(program_, sizeof text, nullptr, text);
-    Log::Error(std::string("webgl: shaders do not link: ") + text);
-    glDeleteProgram(program_);
-    program_ = 0;
-    return false;
-  }
-  positionAt_ = glGetAttribLocation(program_, "aPosition");
-  uvAt_ = glGetAttribLocation(program_, "aUv");
-  colorAt_ = glGetAttribLocation(program_, "aColor");
-  toClipAt_ = glGetUniformLocation(program_, "uToClip");
-  samplerAt_ = glGetUniformLocation(program_, "uTexture");
+  programChecked_ = false;
 
   // Quad k is the triangles (4k, 4k+1, 4k+2) and (4k, 4k+2, 4k+3).
   std::vector<uint16_t> indices(size_t(kMaxQuads) * 6);
@@ -217,6 +202,33 @@ bool WebGlRenderer::MakeResources() {
   return true;
 }
 
+bool WebGlRenderer::ProgramReady() {
+  if (programChecked_) return program_ != 0;
+  programChecked_ = true;
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    const bool compiled = Compiled(vertexShader_, "vertex") && Compiled(fragmentShader_, "fragment");
+    if (compiled) {
+      char text[512] = {};
+      glGetProgramInfoLog(program_, sizeof text, nullptr, text);
+      Log::Error(std::string("webgl: shaders do not link: ") + text);
+    }
+    glDeleteProgram(program_);
+    program_ = 0;
+  } else {
+    positionAt_ = glGetAttribLocation(program_, "aPosition");
+    uvAt_ = glGetAttribLocation(program_, "aUv");
+    colorAt_ = glGetAttribLocation(program_, "aColor");
+    toClipAt_ = glGetUniformLocation(program_, "uToClip");
+    samplerAt_ = glGetUniformLocation(program_, "uTexture");
+  }
+  glDeleteShader(vertexShader_);
+  glDeleteShader(fragmentShader_);
+  vertexShader_ = fragmentShader_ = 0;
+  return program_ != 0;
+}
+
 void WebGlRenderer::ReleaseResources() {
   for (auto& [id, entry] : gpu_)
     if (entry.texture) glDeleteTextures(1, &entry.texture);
@@ -225,14 +237,16 @@ void WebGlRenderer::ReleaseResources() {
   if (vertexBuffer_) glDeleteBuffers(1, &vertexBuffer_);
   if (indexBuffer_) glDeleteBuffers(1, &indexBuffer_);
   if (program_) glDeleteProgram(program_);
-  white_ = vertexBuffer_ = indexBuffer_ = program_ = 0;
+  if (vertexShader_) glDeleteShader(vertexShader_);
+  if (fragmentShader_) glDeleteShader(fragmentShader_);
+  white_ = vertexBuffer_ = indexBuffer_ = program_ = vertexShader_ = fragmentShader_ = 0;
 }
 
 void WebGlRenderer::OnContextLost() {
   lost_ = true;
   // Every GL object went with the context; the names mean nothing now.
   gpu_.clear();
-  white_ = vertexBuffer_ = indexBuffer_ = program_ = 0;
+  white_ = vertexBuffer_ = indexBuffer_ = program_ = vertexShader_ = fragmentShader_ = 0;
   Log::Warning("webgl: the browser took the drawing context away");
 }
 
@@ -425,7 +439,7 @@ uint64_t HashOf(const DrawItem& item) {
 
 void WebGlRenderer::Draw(const DrawList& list) {
   lastDrawCalls_ = 0;
-  if (lost_ || !program_) return;
+  if (lost_ || !program_ || !ProgramReady()) return;
   if (!onlyChanges_) {
     BindState();
     DrawItems(list, AreaBox(), true);

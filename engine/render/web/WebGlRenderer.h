@@ -97,6 +97,9 @@ public:
 private:
   WebGlRenderer(std::string canvas, intptr_t context, int width, int height);
   bool MakeResources();
+  // Whether the shaders compiled and linked (asked once, at the first draw,
+  // which waits for them): the program is dropped, and an error logged, if not.
+  bool ProgramReady();
   void ReleaseResources();
   unsigned GpuTexture(const Texture* texture);
   void Upload(unsigned name, const Bitmap& image);
@@ -142,6 +145,8 @@ private:
   int maxTextureSize_ = 0;
 
   unsigned program_ = 0, vertexBuffer_ = 0, indexBuffer_ = 0, white_ = 0;
+  unsigned vertexShader_ = 0, fragmentShader_ = 0;  // until the program is checked
+  bool programChecked_ = false;
   int positionAt_ = -1, uvAt_ = -1, colorAt_ = -1, toClipAt_ = -1, samplerAt_ = -1;
 
   std::unordered_map<uint64_t, GpuEntry> gpu_;

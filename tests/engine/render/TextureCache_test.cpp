@@ -117,6 +117,36 @@ TEST(DeferredPictures, ASourceOfTheWrongSizeLeavesATransparentPicture) {
   EXPECT_EQ(calls, 1) << "made once";
 }
 
+// A source not ready yet (a page still decoding the file) gives a stand-in;
+// Remake has the real pixels made on the next read, at a version renderers
+// see as new, while an edited picture keeps its edits.
+TEST(DeferredPictures, ARemadePictureIsMadeAgainAtANewVersionUnlessEdited) {
+  bool ready = false;
+  int calls = 0;
+  auto t = engine::Texture::CreateDeferred(2, 2, [&] {
+    ++calls;
+    engine::Bitmap b(2, 2);
+    if (ready) b.pixels.assign(4, engine::Rgba8{9, 8, 7, 255});
+    return b;
+  });
+  EXPECT_EQ(t->GetPixel(0, 0), (engine::Rgba8{}));
+  const uint32_t before = t->version();
+  ready = true;
+  t->Remake();
+  EXPECT_NE(t->version(), before) << "renderers keyed by version take the picture anew";
+  EXPECT_FALSE(t->resident());
+  EXPECT_EQ(t->GetPixel(1, 1), (engine::Rgba8{9, 8, 7, 255}));
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(t->Purge()) << "made again, not edited: its pixels may still be dropped";
+
+  t->SetPixel(0, 0, engine::Rgba8{1, 2, 3, 255});
+  const uint32_t edited = t->version();
+  t->Remake();
+  EXPECT_EQ(t->version(), edited);
+  EXPECT_EQ(t->GetPixel(0, 0), (engine::Rgba8{1, 2, 3, 255})) << "an edit is kept";
+  engine::Texture::Create(2, 2)->Remake();  // nothing to make it from: no change, no crash
+}
+
 }  // namespace
 
 namespace {
