@@ -7,20 +7,13 @@
 
 namespace engine {
 namespace {
-void Put16(std::ofstream& out, uint16_t v) {
-  char b[2] = {char(v & 0xFF), char(v >> 8)};
-  out.write(b, 2);
-}
-void Put32(std::ofstream& out, uint32_t v) {
-  char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-  out.write(b, 4);
-}
 constexpr unsigned kHeaderBytes = 44;
 }  // namespace
 
 bool WavWriter::Open(const std::filesystem::path& file, int channels, int sampleRate, std::string* error) {
   Close();
-  out_.open(file, std::ios::binary | std::ios::trunc);
+  out_ = std::fopen(file.c_str(), "wb");
+  failed_ = false;
   if (!out_) {
     if (error) *error = "cannot create " + file.string();
     return false;
@@ -30,11 +23,11 @@ bool WavWriter::Open(const std::filesystem::path& file, int channels, int sample
   sampleRate_ = sampleRate;
   frames_ = 0;
   WriteHeader(0);
-  return bool(out_);
+  return !failed_;
 }
 
 void WavWriter::Write(const float* interleaved, size_t frames) {
-  if (!out_.is_open() || frames == 0) return;
+  if (!out_ || frames == 0) return;
   size_t n = frames * channels_;
   pcm_.resize(n);
   for (size_t i = 0; i < n; ++i) {
@@ -42,34 +35,46 @@ void WavWriter::Write(const float* interleaved, size_t frames) {
     pcm_[i] = short(std::clamp(v, -32768L, 32767L));
   }
   // WAV is little-endian, as is every machine we build for.
-  out_.write(reinterpret_cast<const char*>(pcm_.data()), std::streamsize(n * sizeof(short)));
+  Put(pcm_.data(), n * sizeof(short));
   frames_ += (long long)frames;
 }
 
 bool WavWriter::Close() {
-  if (!out_.is_open()) return true;
+  if (!out_) return true;
   unsigned dataBytes = unsigned(frames_ * channels_ * 2);
-  out_.seekp(0);
+  if (std::fseek(out_, 0, SEEK_SET) != 0) failed_ = true;
   WriteHeader(dataBytes);
-  bool ok = bool(out_);
-  out_.close();
-  return ok && !out_.fail();
+  const bool closed = std::fclose(out_) == 0;
+  out_ = nullptr;
+  return closed && !failed_;
+}
+
+void WavWriter::Put(const void* bytes, size_t size) {
+  if (std::fwrite(bytes, 1, size, out_) != size) failed_ = true;
 }
 
 void WavWriter::WriteHeader(unsigned dataBytes) {
-  Put32(out_, 0x46464952);  // "RIFF"
-  Put32(out_, kHeaderBytes - 8 + dataBytes);
-  Put32(out_, 0x45564157);  // "WAVE"
-  Put32(out_, 0x20746D66);  // "fmt "
-  Put32(out_, 16);
-  Put16(out_, 1);  // PCM
-  Put16(out_, uint16_t(channels_));
-  Put32(out_, uint32_t(sampleRate_));
-  Put32(out_, uint32_t(sampleRate_ * channels_ * 2));
-  Put16(out_, uint16_t(channels_ * 2));
-  Put16(out_, 16);
-  Put32(out_, 0x61746164);  // "data"
-  Put32(out_, dataBytes);
+  auto put16 = [this](uint16_t v) {
+    const unsigned char b[2] = {uint8_t(v & 0xFF), uint8_t(v >> 8)};
+    Put(b, 2);
+  };
+  auto put32 = [this](uint32_t v) {
+    const unsigned char b[4] = {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF), uint8_t((v >> 16) & 0xFF), uint8_t(v >> 24)};
+    Put(b, 4);
+  };
+  put32(0x46464952);  // "RIFF"
+  put32(kHeaderBytes - 8 + dataBytes);
+  put32(0x45564157);  // "WAVE"
+  put32(0x20746D66);  // "fmt "
+  put32(16);
+  put16(1);  // PCM
+  put16(uint16_t(channels_));
+  put32(uint32_t(sampleRate_));
+  put32(uint32_t(sampleRate_ * channels_ * 2));
+  put16(uint16_t(channels_ * 2));
+  put16(16);
+  put32(0x61746164);  // "data"
+  put32(dataBytes);
 }
 
 }  // namespace engine

@@ -3,8 +3,8 @@
 // Close (also run by the destructor), so a finished file is always valid.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,14 +25,16 @@ public:
   // Completes the header and closes; false when a write failed on the way.
   bool Close();
 
-  bool isOpen() const { return out_.is_open(); }
+  bool isOpen() const { return out_ != nullptr; }
   long long framesWritten() const { return frames_; }
   const std::filesystem::path& path() const { return path_; }
 
 private:
   void WriteHeader(unsigned dataBytes);
+  void Put(const void* bytes, size_t size);
 
-  std::ofstream out_;
+  std::FILE* out_ = nullptr;
+  bool failed_ = false;  // a write fell short
   std::filesystem::path path_;
   int channels_ = 2;
   int sampleRate_ = 44100;

@@ -33,6 +33,12 @@ const char* ToString(LogLevel level) {
   return "info";
 }
 
+std::string NumberText(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
   auto& s = State();
   std::vector<std::pair<int, Listener>> listeners;

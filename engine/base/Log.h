@@ -15,6 +15,10 @@ enum class LogLevel { Info, Warning, Error };
 
 const char* ToString(LogLevel level);
 
+// A number as a log line shows it: at most six significant digits, as
+// printf's %g and a C++ stream write it ("1.5", "750", "1e+07").
+std::string NumberText(double v);
+
 class Log {
 public:
   using Listener = std::function<void(LogLevel, std::string_view text, bool shown)>;

@@ -118,6 +118,16 @@ FileContents ReadRegularFileTail(const std::filesystem::path& file, std::uintmax
   return out;
 }
 
+FileContents ReadRegularFileHead(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+  Descriptor fd;
+  struct stat st {};
+  FileContents out = OpenForReading(file, fd, st);
+  if (!out.ok()) return out;
+  out.bytes.reserve(std::size_t(std::min(out.size, maxBytes)));
+  if (!ReadAt(fd.fd, 0, maxBytes, out.bytes)) return FromErrno(errno);
+  return out;
+}
+
 int OpenRegularFileForWriting(const std::filesystem::path& file, int flags, std::string* problem) {
   auto fail = [&](std::string why) {
     if (problem) *problem = std::move(why);

@@ -38,6 +38,10 @@ FileContents ReadRegularFile(const std::filesystem::path& file, std::uintmax_t m
 // tells which): for a log kept within a size, whatever its size on disk.
 FileContents ReadRegularFileTail(const std::filesystem::path& file, std::uintmax_t maxBytes);
 
+// The first `maxBytes` of a regular file (all of it when smaller): for a
+// header read without the rest.
+FileContents ReadRegularFileHead(const std::filesystem::path& file, std::uintmax_t maxBytes);
+
 // open(2) for writing with `flags` (O_WRONLY or O_RDWR, O_CREAT, O_APPEND,
 // O_TRUNC, O_NOFOLLOW...) that never waits and keeps the descriptor only for
 // a regular file; -1 with the reason in *problem otherwise. The descriptor

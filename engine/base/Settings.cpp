@@ -6,7 +6,6 @@
 
 #include <climits>
 #include <cmath>
-#include <sstream>
 
 namespace engine {
 namespace {
@@ -125,11 +124,6 @@ std::string Shown(const nlohmann::json& v) {
   return text;
 }
 
-std::string NumberText(double v) {
-  std::ostringstream out;
-  out << v;
-  return out.str();
-}
 }  // namespace
 
 double Settings::GetNumberInRange(std::string_view key, double fallback, double min, double max) const {

@@ -6,6 +6,7 @@
 #include "engine/render/PictureBoxes.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 #include "engine/render/TextureCache.h"
 
 #include <nlohmann/json.hpp>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -29,15 +29,9 @@ std::map<std::filesystem::path, std::map<std::string, PixelBox>> tables;  // by 
 std::map<std::string, PixelBox> found;  // rasterised in this process, by key
 
 bool ReadSmallFile(const std::filesystem::path& file, std::uintmax_t limit, std::string* out) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return false;
-  const std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec || size > limit) return false;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  out->assign(size_t(size), '\0');
-  in.read(out->data(), std::streamsize(size));
-  out->resize(size_t(in.gcount()));
+  FileContents read = ReadRegularFile(file, limit);
+  if (!read.ok()) return false;
+  *out = std::move(read.bytes);
   return true;
 }
 

@@ -4,12 +4,12 @@
 #include "engine/render/TextureCache.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/RegularFile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
 namespace engine {
 
@@ -42,11 +42,9 @@ bool PixelAttribute(const std::string& element, const char* name, float* out) {
 }  // namespace
 
 bool SvgPixelSize(const std::filesystem::path& file, int width, int height, int* outWidth, int* outHeight) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::string head(4096, '\0');
-  in.read(head.data(), std::streamsize(head.size()));
-  head.resize(size_t(in.gcount()));
+  const FileContents start = ReadRegularFileHead(file, 4096);
+  if (!start.ok()) return false;
+  const std::string& head = start.bytes;
   size_t open = head.find("<svg");
   if (open == std::string::npos) return false;
   size_t close = head.find('>', open);

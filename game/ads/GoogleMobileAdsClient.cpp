@@ -14,7 +14,6 @@
 #include "game/platform/PlatformUtility.h"
 #include "game/services/FirebaseRemoteConfigVariables.h"
 
-#include <sstream>
 
 namespace Kavuri::Helper::Ads {
 
@@ -30,16 +29,15 @@ void GoogleMobileAdsClient::Awake() {
   bannerMarginPixels = scale * (tablet ? 15.0f : 10.0f);
   const auto& device = world().device();
   if (device.safeArea.y > 0) safeAreaOffsetPixels = device.safeArea.y;
-  std::ostringstream s;
-  s << "■ Display Info\n"
-    << "Screensize: " << device.width << "," << device.height << "\n"
-    << "SafeArea: (x:" << device.safeArea.x << ", y:" << device.safeArea.y << ", width:" << device.safeArea.width
-    << ", height:" << device.safeArea.height << ")\n"
-    << "ScreenScale: " << scale << "\n"
-    << "DefaultBannerHeightInPixels: " << bannerHeightInPixels << "\n"
-    << "bannerMarginPixels: " << bannerMarginPixels << "\n"
-    << "safeAreaOffsetPixels: " << safeAreaOffsetPixels << "\n";
-  Log::Info(s.str());
+  using engine::NumberText;
+  Log::Info("■ Display Info\n"
+            "Screensize: " + std::to_string(device.width) + "," + std::to_string(device.height) + "\n"
+            "SafeArea: (x:" + NumberText(device.safeArea.x) + ", y:" + NumberText(device.safeArea.y) +
+            ", width:" + NumberText(device.safeArea.width) + ", height:" + NumberText(device.safeArea.height) + ")\n"
+            "ScreenScale: " + NumberText(scale) + "\n"
+            "DefaultBannerHeightInPixels: " + NumberText(bannerHeightInPixels) + "\n"
+            "bannerMarginPixels: " + NumberText(bannerMarginPixels) + "\n"
+            "safeAreaOffsetPixels: " + NumberText(safeAreaOffsetPixels) + "\n");
 }
 
 void GoogleMobileAdsClient::Start() {

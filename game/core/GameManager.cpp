@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <sstream>
 
 namespace Kavuri::Pondra {
 
@@ -256,21 +255,20 @@ void GameManager::FitSize() {
   engine::Vec2 anchorMax{(x + width) / fw, (y + height) / fh};
   fitRectAnchorMin = anchorMin;
   fitRectAnchorMax = anchorMax;
-  std::ostringstream s;
-  s << "■ FitSize Info\n"
-    << "w: " << w << "\n"
-    << "h: " << h << "\n"
-    << "googleMobileAdsClient.bannerHeightInPixels: " << ad->bannerHeightInPixels << "\n"
-    << "googleMobileAdsClient.bannerMarginPixels: " << ad->bannerMarginPixels << "\n"
-    << "googleMobileAdsClient.safeAreaOffsetPixels: " << ad->safeAreaOffsetPixels << "\n"
-    << "offsetPixel: " << offsetPixel << "\n"
-    << "safeArea: (x:" << safeArea.x << ", y:" << safeArea.y << ", width:" << safeArea.width
-    << ", height:" << safeArea.height << ")\n"
-    << "anchorMin: " << anchorMin.x << ", " << anchorMin.y << "\n"
-    << "anchorMax: " << anchorMax.x << ", " << anchorMax.y << "\n"
-    << "fitRectAnchorMin: " << fitRectAnchorMin.x << ", " << fitRectAnchorMin.y << "\n"
-    << "fitRectAnchorMax: " << fitRectAnchorMax.x << ", " << fitRectAnchorMax.y << "\n";
-  Log::Info(s.str());
+  using engine::NumberText;
+  Log::Info("■ FitSize Info\n"
+            "w: " + std::to_string(w) + "\n"
+            "h: " + std::to_string(h) + "\n"
+            "googleMobileAdsClient.bannerHeightInPixels: " + NumberText(ad->bannerHeightInPixels) + "\n"
+            "googleMobileAdsClient.bannerMarginPixels: " + NumberText(ad->bannerMarginPixels) + "\n"
+            "googleMobileAdsClient.safeAreaOffsetPixels: " + NumberText(ad->safeAreaOffsetPixels) + "\n"
+            "offsetPixel: " + NumberText(offsetPixel) + "\n"
+            "safeArea: (x:" + NumberText(safeArea.x) + ", y:" + NumberText(safeArea.y) +
+            ", width:" + NumberText(safeArea.width) + ", height:" + NumberText(safeArea.height) + ")\n"
+            "anchorMin: " + NumberText(anchorMin.x) + ", " + NumberText(anchorMin.y) + "\n"
+            "anchorMax: " + NumberText(anchorMax.x) + ", " + NumberText(anchorMax.y) + "\n"
+            "fitRectAnchorMin: " + NumberText(fitRectAnchorMin.x) + ", " + NumberText(fitRectAnchorMin.y) + "\n"
+            "fitRectAnchorMax: " + NumberText(fitRectAnchorMax.x) + ", " + NumberText(fitRectAnchorMax.y) + "\n");
   if (FitSizeCallBack) FitSizeCallBack->Invoke();
   ad->isChangeBannerHeightInPixels = false;
 }

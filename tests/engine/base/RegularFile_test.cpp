@@ -69,7 +69,7 @@ TEST(RegularFile, AFileAtTheLimitOrALinkToOneIsReadWhole) {
   }
 }
 
-TEST(RegularFile, TheTailOfALargeFileIsItsLastBytesAndNothingMore) {
+TEST(RegularFile, TheTailOrHeadOfALargeFileIsItsLastOrFirstBytesAndNothingMore) {
   test::TempDir dir;
   std::string text;
   for (int i = 0; i < 1000; ++i) text += std::to_string(i) + "\n";
@@ -78,14 +78,19 @@ TEST(RegularFile, TheTailOfALargeFileIsItsLastBytesAndNothingMore) {
   ASSERT_TRUE(tail.ok());
   EXPECT_EQ(tail.bytes, text.substr(text.size() - 10));
   EXPECT_EQ(tail.size, text.size());
-  FileContents whole = ReadRegularFileTail(dir / "log", text.size() + 1);
-  EXPECT_EQ(whole.bytes, text);
+  FileContents head = ReadRegularFileHead(dir / "log", 10);
+  ASSERT_TRUE(head.ok());
+  EXPECT_EQ(head.bytes, text.substr(0, 10));
+  EXPECT_EQ(head.size, text.size());
+  EXPECT_EQ(ReadRegularFileTail(dir / "log", text.size() + 1).bytes, text);
+  EXPECT_EQ(ReadRegularFileHead(dir / "log", text.size() + 1).bytes, text);
   for (const auto& c : kHostile) {
-    if (c.status == FileStatus::TooLarge) continue;  // a tail is never too large
+    if (c.status == FileStatus::TooLarge) continue;  // a part is never too large
     SCOPED_TRACE(c.what);
     test::TempDir other;
     c.make(other / "log");
     EXPECT_EQ(ReadRegularFileTail(other / "log", 100).status, c.status);
+    EXPECT_EQ(ReadRegularFileHead(other / "log", 100).status, c.status);
   }
 }
 
