@@ -199,18 +199,27 @@ void Start() {
   engine::InstallEngineServices(w);
   Kavuri::Pondra::RegisterGame(w);
   Kavuri::Pondra::LaunchGame(w, {});
-  pondra_page_ready();
   pondra_mark("launched");
   engine::WebBackend::RunOnAnimationFrames([] {
     if (!backend->PumpEvents(*world)) return false;
     const double begin = emscripten_get_now();
     world->Step(backend->NextFrameSeconds());
-    backend->Present(*world);
+    // The page's loading picture covers the canvas until the title is
+    // first drawn (or, should it never come, a second's frames): the frames
+    // before it are not drawn, as nobody would see them.
+    static bool shown = false;
+    static int frames = 0;
+    const bool titleIn = world->GetSceneByName("Title") != nullptr;
+    if (!shown && (titleIn || ++frames > 60)) {
+      shown = true;
+      pondra_page_ready();
+    }
+    if (shown) backend->Present(*world);
     const engine::WebGlRenderer* r = backend->renderer();
-    const bool drew = r && r->lastDrawCalls() > 0;
+    const bool drew = shown && r && r->lastDrawCalls() > 0;
     pondra_count_frame(emscripten_get_now() - begin, drew ? double(r->lastDrawnPixels()) : 0.0);
     static bool titleDrawn = false;
-    if (!titleDrawn && world->GetSceneByName("Title")) {
+    if (!titleDrawn && titleIn) {
       titleDrawn = true;
       pondra_mark_title_frame();
       pondra_mark("title");

@@ -177,6 +177,7 @@ bool WebGlRenderer::MakeResources() {
   glAttachShader(program_, vertexShader_);
   glAttachShader(program_, fragmentShader_);
   glLinkProgram(program_);
+  glFlush();  // the GPU process begins on them now, not when this task ends
   programChecked_ = false;
 
   // Quad k is the triangles (4k, 4k+1, 4k+2) and (4k, 4k+2, 4k+3).
