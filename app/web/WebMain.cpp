@@ -206,9 +206,14 @@ void Start() {
     world->Step(backend->NextFrameSeconds());
     // The page's loading picture covers the canvas until the title is
     // first drawn (or, should it never come, a second's frames): the frames
-    // before it are not drawn, as nobody would see them.
+    // before it are not drawn, as nobody would see them, and so need not
+    // wait for the display either: the next one follows at once.
     static bool shown = false;
     static int frames = 0;
+    if (!shown && !world->GetSceneByName("Title")) {
+      ++frames;
+      world->Step(1.0 / 60.0);
+    }
     const bool titleIn = world->GetSceneByName("Title") != nullptr;
     if (!shown && (titleIn || ++frames > 60)) {
       shown = true;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -248,12 +249,16 @@ Bitmap BrowserPictures::Rasterise(const std::filesystem::path& file, int width, 
                         " pixels is more than a page's canvas may hold";
     return {};
   }
-  image.pixels.resize(size_t(image.width) * size_t(image.height));
-  if (!pondra_pictures_draw(path.c_str(), image.width, image.height, double(float(natural[0]) * scale),
-                            double(float(natural[1]) * scale), reinterpret_cast<unsigned char*>(image.pixels.data()))) {
-    if (error) *error = path + ": cannot draw it";
+  // The page writes every byte: drawn into memory of no value first, then
+  // taken whole (a vector's own sizing would clear each pixel one by one).
+  const size_t count = size_t(image.width) * size_t(image.height);
+  std::unique_ptr<Rgba8[], decltype(&std::free)> drawn(static_cast<Rgba8*>(std::malloc(count * sizeof(Rgba8))), &std::free);
+  if (!drawn || !pondra_pictures_draw(path.c_str(), image.width, image.height, double(float(natural[0]) * scale),
+                                      double(float(natural[1]) * scale), reinterpret_cast<unsigned char*>(drawn.get()))) {
+    if (error) *error = path + (drawn ? ": cannot draw it" : ": no memory for its pixels");
     return {};
   }
+  image.pixels.assign(drawn.get(), drawn.get() + count);
   return image;
 }
 

@@ -58,6 +58,12 @@ std::shared_ptr<Texture> TextCache::Rasterise(std::string_view utf8, const TextS
     const int line = aligned ? 0 : LineHeight(browser);
     if (aligned || (line > 0 && picture.height >= 2 * line)) image.width = browser.wrapWidth;
   }
+  if (image.width == picture.width && image.height == picture.height) {
+    // The page's picture as it is: taken whole, not cleared pixel by pixel first.
+    const Rgba8* from = reinterpret_cast<const Rgba8*>(picture.rgba.data());
+    image.pixels.assign(from, from + size_t(image.width) * size_t(image.height));
+    return Texture::FromBitmap(std::move(image), "text");
+  }
   image.pixels.resize(size_t(image.width) * size_t(image.height));
   const int left = browser.align == BrowserTextStyle::Align::Center  ? (image.width - picture.width) / 2
                    : browser.align == BrowserTextStyle::Align::Right ? image.width - picture.width
