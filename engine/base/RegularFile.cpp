@@ -107,25 +107,28 @@ FileContents ReadRegularFile(const std::filesystem::path& file, std::uintmax_t m
   return out;
 }
 
-FileContents ReadRegularFileTail(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+namespace {
+
+// At most `maxBytes` of a regular file, from its start or up to its end.
+FileContents ReadPart(const std::filesystem::path& file, std::uintmax_t maxBytes, bool fromEnd) {
   Descriptor fd;
   struct stat st {};
   FileContents out = OpenForReading(file, fd, st);
   if (!out.ok()) return out;
-  std::uintmax_t from = out.size > maxBytes ? out.size - maxBytes : 0;
-  out.bytes.reserve(std::size_t(out.size - from));
+  const std::uintmax_t from = fromEnd && out.size > maxBytes ? out.size - maxBytes : 0;
+  out.bytes.reserve(std::size_t(std::min(out.size - from, maxBytes)));
   if (!ReadAt(fd.fd, from, maxBytes, out.bytes)) return FromErrno(errno);
   return out;
 }
 
+}  // namespace
+
+FileContents ReadRegularFileTail(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+  return ReadPart(file, maxBytes, true);
+}
+
 FileContents ReadRegularFileHead(const std::filesystem::path& file, std::uintmax_t maxBytes) {
-  Descriptor fd;
-  struct stat st {};
-  FileContents out = OpenForReading(file, fd, st);
-  if (!out.ok()) return out;
-  out.bytes.reserve(std::size_t(std::min(out.size, maxBytes)));
-  if (!ReadAt(fd.fd, 0, maxBytes, out.bytes)) return FromErrno(errno);
-  return out;
+  return ReadPart(file, maxBytes, false);
 }
 
 int OpenRegularFileForWriting(const std::filesystem::path& file, int flags, std::string* problem) {
