@@ -207,15 +207,15 @@ void Start() {
     // The page's loading picture covers the canvas until the title is
     // first drawn (or, should it never come, a second's frames): the frames
     // before it are not drawn, as nobody would see them, and so need not
-    // wait for the display either: the next one follows at once.
-    static bool shown = false;
-    static int frames = 0;
+    // wait for the display either: two are stepped in each animation frame.
+    static bool shown = false, titleDrawn = false;
+    static int hiddenSteps = 0;
     if (!shown && !world->GetSceneByName("Title")) {
-      ++frames;
       world->Step(1.0 / 60.0);
+      hiddenSteps += 2;
     }
-    const bool titleIn = world->GetSceneByName("Title") != nullptr;
-    if (!shown && (titleIn || ++frames > 60)) {
+    const bool titleIn = !(shown && titleDrawn) && world->GetSceneByName("Title") != nullptr;
+    if (!shown && (titleIn || hiddenSteps > 60)) {
       shown = true;
       pondra_page_ready();
     }
@@ -223,7 +223,6 @@ void Start() {
     const engine::WebGlRenderer* r = backend->renderer();
     const bool drew = shown && r && r->lastDrawCalls() > 0;
     pondra_count_frame(emscripten_get_now() - begin, drew ? double(r->lastDrawnPixels()) : 0.0);
-    static bool titleDrawn = false;
     if (!titleDrawn && titleIn) {
       titleDrawn = true;
       pondra_mark_title_frame();

@@ -14,7 +14,6 @@
 #include "game/platform/PlatformUtility.h"
 #include "game/services/FirebaseRemoteConfigVariables.h"
 
-
 namespace Kavuri::Helper::Ads {
 
 using engine::Log;
