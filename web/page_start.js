@@ -103,6 +103,9 @@ Module.pondraDecodePictures = function(paths, spread) {
         });
       };
       try { walk("/assets"); } catch (e) {}
+      // The program takes this list for the first frame's pictures rather
+      // than walking the files itself before its start.
+      Module.pondraEarlyPictureList = paths.slice();
       Module.pondraDecodePictures(paths);
     };
     step();

@@ -13,6 +13,7 @@
 #include "engine/audio/web/WebAudioDevice.h"
 #include "engine/backends/Backend.h"
 #include "engine/backends/web/WebBackend.h"
+#include "engine/base/Device.h"
 #include "engine/base/Log.h"
 #include "engine/base/web/BrowserStorage.h"
 #include "engine/core/World.h"
@@ -27,6 +28,7 @@
 #include <emscripten/heap.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <ctime>
@@ -141,6 +143,18 @@ EM_JS(int, pondra_first_picture, (const char* path), {
   var pick = Module.pondraEarlyPictures;
   return typeof pick === "function" ? (pick(UTF8ToString(path)) ? 1 : 0) : -1;
 });
+
+// The pictures the page's early step began decoding (newline-separated),
+// or null when it made no list.
+EM_JS(char*, pondra_early_picture_list, (), {
+  var list = Module.pondraEarlyPictureList;
+  if (!Array.isArray(list)) return 0;
+  var text = list.join("\n");
+  var size = lengthBytesUTF8(text) + 1;
+  var p = _malloc(size);
+  stringToUTF8(text, p, size);
+  return p;
+});
 // clang-format on
 
 enum class PictureTime { First, Title, Later };
@@ -150,7 +164,8 @@ PictureTime WhenNeeded(const std::filesystem::path& file) {
   return pondra_first_picture(file.generic_string().c_str()) == 0 ? PictureTime::Title : PictureTime::First;
 }
 
-// The page's pictures by when they are needed, sorted once.
+// The page's pictures by when they are needed, sorted once. Walking the
+// files takes a while: the game's start asks FirstPictures instead.
 std::vector<std::filesystem::path> PicturesFor(PictureTime time) {
   static const auto sorted = [] {
     std::array<std::vector<std::filesystem::path>, 3> lists;
@@ -159,6 +174,22 @@ std::vector<std::filesystem::path> PicturesFor(PictureTime time) {
     return lists;
   }();
   return sorted[size_t(time)];
+}
+
+// The pictures the title's first frame draws: those the page's early step
+// found by its rule (the same rule WhenNeeded asks), else the walk's.
+std::vector<std::filesystem::path> FirstPictures() {
+  char* list = pondra_early_picture_list();
+  if (!list) return PicturesFor(PictureTime::First);
+  std::vector<std::filesystem::path> files;
+  for (std::string_view rest(list); !rest.empty();) {
+    const size_t end = std::min(rest.find('\n'), rest.size());
+    const std::filesystem::path file(rest.substr(0, end));
+    if (!file.empty() && engine::BrowserPictures::IsPictureFile(file) && !LaterPicture(file)) files.push_back(file);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  std::free(list);
+  return files;
 }
 
 std::unique_ptr<engine::World> world;
@@ -229,10 +260,15 @@ void Start() {
       pondra_mark("title");
       engine::WebAudioDevice::MakeOutputSoon();
       // The title's other pictures (its panels, the loading layer) first;
-      // a picture asked for before it is in is drawn once it is.
-      engine::BrowserPictures::PreloadBetweenFrames(PicturesFor(PictureTime::Title));
-      engine::BrowserPictures::PreloadBetweenFrames(PicturesFor(PictureTime::Later),
-                                                    [](int) { pondra_mark("later-pictures"); });
+      // a picture asked for before it is in is drawn once it is. Listed in
+      // a task of their own, after this frame is on the screen.
+      emscripten_async_call(
+          [](void*) {
+            engine::BrowserPictures::PreloadBetweenFrames(PicturesFor(PictureTime::Title));
+            engine::BrowserPictures::PreloadBetweenFrames(PicturesFor(PictureTime::Later),
+                                                          [](int) { pondra_mark("later-pictures"); });
+          },
+          nullptr, 0);
     }
     return !world->quitRequested();
   });
@@ -287,11 +323,19 @@ int main() {
                                         oneDone();
                                       },
                                       [](const auto&) { pondra_mark("sounds"); });
-    engine::BrowserText::LoadFonts([oneDone](int) {
-      pondra_mark("fonts");
-      oneDone();
-    });
-    engine::BrowserPictures::Preload(PicturesFor(PictureTime::First), [oneDone](int) {
+    // The English labels' font shows on no Japanese page (the labels keep
+    // their Japanese text and font there): it loads after the others.
+    std::string locale = engine::WebBackend::PageLanguageTag();
+    std::replace(locale.begin(), locale.end(), '-', '_');
+    std::vector<std::string> later;
+    if (engine::LanguageFromLocale(locale) == "Japanese") later.push_back(engine::BrowserText::kEnglishFamily);
+    engine::BrowserText::LoadFonts(
+        [oneDone](int) {
+          pondra_mark("fonts");
+          oneDone();
+        },
+        later);
+    engine::BrowserPictures::Preload(FirstPictures(), [oneDone](int) {
       pondra_mark("pictures");
       oneDone();
     });

@@ -131,13 +131,18 @@ EM_BOOL OnAnimationFrame(double milliseconds, void*) {
 
 }  // namespace
 
+std::string WebBackend::PageLanguageTag() {
+  char* tag = pondra_page_language();
+  std::string language = tag ? tag : "en-US";
+  free(tag);
+  return language;
+}
+
 PageMetrics WebBackend::MeasurePage() {
   double v[7] = {};
   pondra_measure_page(v);
   static std::string language;  // PageMetrics holds a view
-  char* tag = pondra_page_language();
-  language = tag ? tag : "en-US";
-  free(tag);
+  language = PageLanguageTag();
   PageMetrics m;
   m.cssWidth = v[0];
   m.cssHeight = v[1];

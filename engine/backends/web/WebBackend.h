@@ -24,6 +24,9 @@ class WebBackend : public Backend {
 public:
   // What the page reports now (size, pixel ratio, language, safe area).
   static PageMetrics MeasurePage();
+  // The page's language tag alone (navigator.language, BCP 47), without
+  // measuring the page.
+  static std::string PageLanguageTag();
 
   // Takes the canvas (a CSS selector), sizes it for the device's screen and
   // listens to its touch and mouse events. Frames are drawn with WebGL on

@@ -193,15 +193,18 @@ bool BrowserPictures::WhenDecoded(const std::filesystem::path& file, std::functi
   return true;
 }
 
+bool BrowserPictures::IsPictureFile(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return ext == ".svg" || ext == ".png";
+}
+
 std::vector<std::filesystem::path> BrowserPictures::PictureFilesUnder(const std::vector<std::filesystem::path>& roots) {
   std::vector<std::filesystem::path> files;
   for (const auto& root : roots) {
     std::error_code ec;
     for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      std::string ext = it->path().extension().string();
-      std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-      if (ext == ".svg" || ext == ".png") files.push_back(it->path());
+      if (it->is_regular_file(ec) && IsPictureFile(it->path())) files.push_back(it->path());
     }
   }
   std::sort(files.begin(), files.end());

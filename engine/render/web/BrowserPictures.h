@@ -29,6 +29,8 @@ public:
   // millisecond or more): for pictures the screen shown does not draw yet.
   static void PreloadBetweenFrames(const std::vector<std::filesystem::path>& files,
                                    std::function<void(int failed)> done = {});
+  // Whether the file is one the page draws pictures from (.svg, .png).
+  static bool IsPictureFile(const std::filesystem::path& file);
   // Every .svg and .png file under the folders, sorted; missing folders are
   // skipped.
   static std::vector<std::filesystem::path> PictureFilesUnder(const std::vector<std::filesystem::path>& roots);

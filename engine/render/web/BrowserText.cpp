@@ -73,25 +73,33 @@ EM_JS(int, pondra_text_font_ready, (const char* text, const char* family, int pi
   return document.fonts && document.fonts.check(font, UTF8ToString(text)) &&
          Array.from(document.fonts).some(function(f) { return f.family.split(String.fromCharCode(34)).join("") === UTF8ToString(family) && f.status === "loaded"; }) ? 1 : 0;
 });
-// Loads each family not in the page yet; pondra_text_fonts_loaded(id,
-// failures) runs when all have settled.
-EM_JS(void, pondra_text_load_fonts, (int id), {
+// Loads each family not in the page yet, those named in `later` (one a
+// line) after the others; pondra_text_fonts_loaded(id, failures) runs when
+// all but those have settled, and again (id 0) should one of those fail.
+EM_JS(void, pondra_text_load_fonts, (int id, const char* later), {
   var faces = [["Pondra", "pondra-font.woff2"], ["PondraEnglish", "pondra-font-english.woff2"],
                ["PondraBlank", "pondra-font-blank.woff2"]];
+  var afterwards = UTF8ToString(later).split("\n");
   var loaded = function(family) {
     return Array.from(document.fonts).some(function(f) { return f.family.split(String.fromCharCode(34)).join("") === family && f.status === "loaded"; });
   };
-  var failures = [];
-  Promise.all(faces.filter(function(f) { return !loaded(f[0]); }).map(function(f) {
-    return new FontFace(f[0], "url(" + f[1] + ")").load()
-      .then(function(face) { document.fonts.add(face); })
-      .catch(function(e) { failures.push(f[0] + " (" + f[1] + "): " + e); });
-  })).then(function() {
-    var text = failures.join("\n");
-    var size = lengthBytesUTF8(text) + 1;
-    var out = _malloc(size);
-    stringToUTF8(text, out, size);
+  var load = function(list, then) {
+    var failures = [];
+    Promise.all(list.filter(function(f) { return !loaded(f[0]); }).map(function(f) {
+      return new FontFace(f[0], "url(" + f[1] + ")").load()
+        .then(function(face) { document.fonts.add(face); })
+        .catch(function(e) { failures.push(f[0] + " (" + f[1] + "): " + e); });
+    })).then(function() {
+      var text = failures.join("\n");
+      var size = lengthBytesUTF8(text) + 1;
+      var out = _malloc(size);
+      stringToUTF8(text, out, size);
+      then(out);
+    });
+  };
+  load(faces.filter(function(f) { return afterwards.indexOf(f[0]) < 0; }), function(out) {
     _pondra_text_fonts_loaded(id, out);
+    load(faces.filter(function(f) { return afterwards.indexOf(f[0]) >= 0; }), function(rest) { _pondra_text_fonts_loaded(0, rest); });
   });
 });
 // clang-format on
@@ -126,11 +134,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pondra_text_fonts_loaded(int id, char* fail
 
 namespace engine {
 
-void BrowserText::LoadFonts(std::function<void(int failed)> done) {
+void BrowserText::LoadFonts(std::function<void(int failed)> done, const std::vector<std::string>& later) {
   static int nextId = 1;
   const int id = nextId++;
   FontWaiters()[id] = std::move(done);
-  pondra_text_load_fonts(id);
+  std::string list;
+  for (const auto& family : later) list += family + "\n";
+  pondra_text_load_fonts(id, list.c_str());
 }
 
 BrowserText::Picture BrowserText::Render(std::string_view utf8, const BrowserTextStyle& style) {

@@ -38,8 +38,11 @@ public:
   // "PondraEnglish" (pondra-font-english.woff2, the English labels' font)
   // and "PondraBlank" (pondra-font-blank.woff2, which lets Font::HasGlyph ask
   // the browser). `done` runs when they are in, with the number that could
-  // not be loaded (each a warning in the log).
-  static void LoadFonts(std::function<void(int failed)> done);
+  // not be loaded (each a warning in the log). Families named in `later`
+  // are not waited for: they load once the others are in.
+  static void LoadFonts(std::function<void(int failed)> done, const std::vector<std::string>& later = {});
+  // The English labels' family, as LoadFonts names it.
+  static constexpr const char* kEnglishFamily = "PondraEnglish";
 };
 
 }  // namespace engine
