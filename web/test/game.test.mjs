@@ -94,6 +94,18 @@ async function play(base, profile) {
   const titleStandIns = await ask(page, () => Module.pondraTitleStandIns);
   check(`${profile.name}: the title's first frame waits for no picture (each one it draws was decoded before the game started)`,
         () => assert.deepEqual(titleStandIns, []));
+  // The English labels' font: in before the title on the English page; on
+  // the Japanese page, which shows none, not asked for while the program
+  // still downloads.
+  const english = await ask(page, () => {
+    const file = (name) => performance.getEntriesByType("resource").find((e) => new URL(e.name).pathname === name);
+    const font = file("/pondra-font-english.woff2"), wasm = file("/pondra.wasm");
+    return { start: font ? font.startTime : null, end: font ? font.responseEnd : null, wasm: wasm ? wasm.responseEnd : null };
+  });
+  check(`${profile.name}: the English labels' font is fetched ${profile.browser.locale === "ja-JP" ? "once the program is in" : "before the title"}`, () => {
+    if (profile.browser.locale === "ja-JP") assert.ok(english.wasm !== null && (english.start === null || english.start >= english.wasm), JSON.stringify(english));
+    else assert.ok(english.end !== null && english.end <= titleMs, JSON.stringify({ ...english, titleMs }));
+  });
   await pause(2.5);  // the title's entrance
   await shot("title");
 
