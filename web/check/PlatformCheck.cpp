@@ -25,10 +25,14 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -175,6 +179,24 @@ engine::Task Probe(engine::World& w) {
                         {"line_height", oneLine.height},
                         {"wrapped_height", wrapped.height},
                         {"empty", engine::BrowserText::Render("", style).width}});
+  // C++ exceptions are caught here as on the desktop: a damaged file's parse
+  // error, and an error thrown through a std::function and a frame of ours.
+  int caught = 0;
+  const int launchCount = std::max(1, w.prefs().GetInt("web_check.launches"));
+  try {
+    (void)nlohmann::json::parse(std::string("{\"launches\": "));
+  } catch (const nlohmann::json::parse_error&) {
+    ++caught;
+  }
+  try {
+    std::function<void(int)> fail = [](int n) {
+      if (n > 0) throw std::runtime_error("thrown " + std::to_string(n));
+    };
+    fail(launchCount);
+  } catch (const std::runtime_error& e) {
+    caught += std::string(e.what()) == "thrown " + std::to_string(launchCount);
+  }
+  w.Trace("web_check", {{"event", "exceptions"}, {"caught", caught}});
   w.Trace("web_check", {{"event", "ready"}});
 }
 

@@ -361,6 +361,7 @@ async function runPhone(base) {
     assert.ok(t.width > 500 && t.width <= 1170, JSON.stringify(t));
     assert.ok(t.inked > 0.05 * t.width * t.height, JSON.stringify(t));
   });
+  check("C++ exceptions are caught in the page as on the desktop", () => assert.equal(by("exceptions").caught, 2));
   check("a wrap width breaks Japanese between characters; empty text is no picture", () => {
     const t = by("text");
     assert.ok(t.wrapped_height >= 2 * t.line_height, JSON.stringify(t));
