@@ -325,10 +325,9 @@ int main() {
                                       [](const auto&) { pondra_mark("sounds"); });
     // The English labels' font shows on no Japanese page (the labels keep
     // their Japanese text and font there): it loads after the others.
-    std::string locale = engine::WebBackend::PageLanguageTag();
-    std::replace(locale.begin(), locale.end(), '-', '_');
     std::vector<std::string> later;
-    if (engine::LanguageFromLocale(locale) == "Japanese") later.push_back(engine::BrowserText::kEnglishFamily);
+    if (engine::LanguageFromLocale(engine::WebBackend::PageLanguageTag()) == "Japanese")
+      later.push_back(engine::BrowserText::kEnglishFamily);
     engine::BrowserText::LoadFonts(
         [oneDone](int) {
           pondra_mark("fonts");
